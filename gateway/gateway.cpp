@@ -1,0 +1,155 @@
+#include "gateway.h"
+
+#include "core/dimensions.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The host's arrays are indexed with 32-bit element indices: every size and
+// every product of sizes that is read must stay below 2^31.
+constexpr std::size_t index_limit = std::size_t(1) << 31;
+constexpr double count_limit = 2147483648.0;
+
+constexpr std::size_t message_capacity = 256;
+
+const char* const input_names[] = {"chnl_eq", "sym_mod_mat", "noise_power", "Ns", "sim_num"};
+
+[[noreturn]] void refuse(const std::string& text) { throw call_error(text); }
+
+bool is_full_double(const mxArray* a) { return mxIsDouble(a) && !mxIsSparse(a); }
+
+void check_call(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[])
+{
+    if (nrhs != plugin.inputs)
+        refuse("number of inputs errors)");
+    if (nlhs != 1)
+        refuse("number of outputs errors");
+    if (!mxIsComplex(prhs[0]))
+        refuse("chnl_eq and sym_mod_mat must be complex");
+    if (!mxIsComplex(prhs[1]))
+        refuse("chnl_eq and sym_mod_mat must be complex");
+    for (int p = 2; p < plugin.inputs; ++p)
+        if (mxIsComplex(prhs[p]))
+            refuse(plugin.real_message);
+
+    // Beyond this point the data are read as doubles, and the first element of
+    // every scalar input is read.
+    for (int p = 0; p < plugin.inputs; ++p)
+        if (!is_full_double(prhs[p]))
+            refuse(std::string(input_names[p]) + (p < 2 ? " must be a full double matrix"
+                                                         : " must be a full double scalar"));
+    for (int p = 2; p < plugin.inputs; ++p)
+        if (mxGetNumberOfElements(prhs[p]) == 0)
+            refuse(std::string(input_names[p]) + " must not be empty");
+}
+
+void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    check_call(plugin, nlhs, nrhs, prhs);
+
+    const double* H_re = mxGetPr(prhs[0]);
+    const double* H_im = mxGetPi(prhs[0]);
+    const std::size_t M_size = mxGetM(prhs[0]);
+    const std::size_t N_size = mxGetN(prhs[0]);
+    if (N_size == 0)
+        refuse("chnl_eq must have at least one column");
+    if (M_size >= index_limit || N_size >= index_limit || M_size * N_size >= index_limit)
+        refuse("chnl_eq must have fewer than 2^31 elements");
+
+    const double* X_re = mxGetPr(prhs[1]);
+    const double* X_im = mxGetPi(prhs[1]);
+    const std::size_t K_size = mxGetM(prhs[1]);
+    if (K_size == 0)
+        refuse("sym_mod_mat must have at least one row");
+    if (mxGetN(prhs[1]) < N_size)
+        refuse("sym_mod_mat must have at least as many columns as chnl_eq");
+    if (K_size >= index_limit || K_size * N_size >= index_limit)
+        refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
+
+    const int M = static_cast<int>(M_size);
+    const int N = static_cast<int>(N_size);
+    const int K = static_cast<int>(K_size);
+
+    const double* noise_power = mxGetPr(prhs[2]);
+    const double Ns_value = mxGetPr(prhs[3])[0];
+    if (!std::isfinite(Ns_value) || std::trunc(Ns_value) < 1.0 || std::trunc(Ns_value) > N)
+        refuse("Ns must be finite and between 1 and the number of columns of chnl_eq");
+    const int Ns = static_cast<int>(Ns_value);
+    const entry_dimensions dim = derive_entry_dimensions(M, N, K, Ns);
+
+    int sim_num = 0;
+    if (plugin.inputs == 5) {
+        const double sim_value = mxGetPr(prhs[4])[0];
+        if (!std::isfinite(sim_value) || sim_value < 0.0 || sim_value >= count_limit)
+            refuse("sim_num must be finite, not negative and below 2^31");
+        sim_num = static_cast<int>(sim_value);
+    }
+    // Implied by the size limits (N'*bits <= log2 K < 31); kept so that
+    // 2^(N'*bits) can never overflow the candidate count.
+    if (static_cast<long long>(Ns) * dim.T * dim.bits >= 31)
+        refuse("sym_mod_mat must give fewer than 2^31 candidates");
+
+    complex_rows H;
+    complex_rows X;
+    guarded_creation([&] {
+        H.create(M, N);
+        X.create(K, N);
+    }, "not enough memory for chnl_eq and sym_mod_mat");
+
+    // Column-major host data, element (j, c) at index j + c*rows.
+    const complex_row_matrix h = H.get();
+    for (int c = 0; c < N; ++c)
+        for (int j = 0; j < M; ++j) {
+            const int index = j + c * M;
+            h[j][c] = std::complex<double>(H_re[index], H_im[index]);
+        }
+    const complex_row_matrix x = X.get();
+    for (int c = 0; c < N; ++c)
+        for (int j = 0; j < K; ++j) {
+            const int index = j + c * K;
+            x[j][c] = std::complex<double>(X_re[index], X_im[index]);
+        }
+
+    plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
+    double* out = mxGetPr(plhs[0]);
+    const kernel_call k = {h, x, noise_power[0], sim_num, Ns, dim.Nr, dim.T, dim.bits};
+    out[0] = plugin.kernel(k);
+    H.release();
+    X.release();
+}
+
+// Runs the call; on failure copies its text into `message` and returns false.
+// All that the call created has been released when this returns.
+bool call_caught(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
+                 const mxArray* prhs[], char* message) noexcept
+{
+    const char* text = "sorvane: unexpected internal error";
+    try {
+        call(plugin, nlhs, plhs, nrhs, prhs);
+        return true;
+    } catch (const std::exception& e) {
+        std::strncpy(message, e.what(), message_capacity - 1);
+        message[message_capacity - 1] = '\0';
+        return false;
+    } catch (...) {
+    }
+    std::strncpy(message, text, message_capacity - 1);
+    message[message_capacity - 1] = '\0';
+    return false;
+}
+
+} // namespace
+
+void run_entry(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
+               const mxArray* prhs[])
+{
+    // The text lives on the stack: a host whose error report jumps out of
+    // this frame instead of unwinding it loses nothing.
+    char message[message_capacity];
+    if (!call_caught(plugin, nlhs, plhs, nrhs, prhs, message))
+        mexErrMsgTxt(message);
+}

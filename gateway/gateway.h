@@ -1,0 +1,32 @@
+// The MEX entry logic shared by both plug-ins.
+#pragma once
+
+#include "core/complex_rows.h"
+#include "mex/mex_api.h"
+
+// What the entry point hands to a plug-in's kernel.
+struct kernel_call {
+    complex_row_matrix H;
+    complex_row_matrix X;
+    double noise_power;
+    int sim_num;
+    int Ns;
+    int Nr;
+    int T;
+    int bits;
+};
+
+// How the two plug-ins differ at the entry point.
+struct plugin_entry {
+    int inputs;                 // 5 for sorvane (sim_num is read), 4 for sorvane_floor
+    const char* real_message;   // refusal for a complex scalar input
+    double (*kernel)(const kernel_call& call);
+};
+
+// One host call: checks it, copies chnl_eq and sym_mod_mat into H and X,
+// runs the kernel and stores its result as the real 1 x 1 output. Every
+// failure inside is a C++ exception; it is caught here, every owner releases
+// what it took, and only then does the one call to mexErrMsgTxt end the call.
+// No C++ exception of the plug-in leaves this function.
+void run_entry(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
+               const mxArray* prhs[]);

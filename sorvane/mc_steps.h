@@ -1,0 +1,43 @@
+// The steps of the Monte Carlo estimate that every implementation of the
+// kernel shares, so that each one computes them with the same operations.
+#pragma once
+
+#include "core/complex_rows.h"
+
+#include <complex>
+
+// The noise scale: the double nearest sqrt(1/2), which gives E|n_k|^2 = 1.
+constexpr double noise_scale = 0.7071067811865476;
+
+// Fills count noise samples scaled by `scale` into out.
+using noise_fill = void (*)(std::complex<double>* out, double scale, int count);
+
+// d = sum_k |(S_i[k] - S_j[k]) + n_k|^2, the table difference formed first,
+// the two squares added to each other before they are added to d.
+inline double pair_distance(const std::complex<double>* si, const std::complex<double>* sj,
+                            const std::complex<double>* n, int Mp)
+{
+    double d = 0.0;
+    for (int k = 0; k < Mp; ++k) {
+        const double x = (si[k].real() - sj[k].real()) + n[k].real();
+        const double y = (si[k].imag() - sj[k].imag()) + n[k].imag();
+        d = d + (x * x + y * y);
+    }
+    return d;
+}
+
+// e_t = sum_k |n_k|^2 by the standard complex norm. A NaN term ends the call
+// with "NaN occours 1." (the noise source never makes one).
+double noise_energy(const std::complex<double>* n, int Mp);
+
+// ln s_i for a row i whose sum s_i = sum_j exp(-d_ij) came out exactly 0,
+// every term having underflowed. With every d_ij finite it is
+//   -d_min + ln sum_j exp(-(d_ij - d_min)),
+// whose sum holds exp(0) = 1 and so stays finite; with an infinite distance
+// the row keeps ln 0 = -inf.
+double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
+                           int L, int Mp);
+
+// result = R - ((E/sim_num + (A/sim_num)/L) / (T ln 2)), R = Ns*bits, with
+// "Nan occours 2." when A/sim_num is NaN and "Nan occours 3." when the result is.
+double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns, int bits);

@@ -1,0 +1,23 @@
+// The plug-in sorvane: the Monte Carlo estimate of the mutual information.
+#include "gateway/gateway.h"
+#include "mutual_info_plain.h"
+
+double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                         int sim_num, int Ns, int Nr, int T, int bits)
+{
+    return mutual_info_plain(H, X, noise_power, sim_num, Ns, Nr, T, bits);
+}
+
+namespace {
+double kernel(const kernel_call& c)
+{
+    return cal_mutual_info_c(c.H, c.X, c.noise_power, c.sim_num, c.Ns, c.Nr, c.T, c.bits);
+}
+const plugin_entry sorvane_entry = {5, "noise_power,Ns,and sim_num must be real", kernel};
+} // namespace
+
+extern "C" SORVANE_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                               const mxArray* prhs[])
+{
+    run_entry(sorvane_entry, nlhs, plhs, nrhs, prhs);
+}

@@ -1,0 +1,15 @@
+// The closed-form lower bound written out in the plain order of its
+// definition: the reference every faster kernel matches bit for bit.
+#pragma once
+
+#include "core/complex_rows.h"
+
+// Ns*bits - Nr*kappa - (1/(L T ln 2)) sum_i ln sum_j exp(-d_ij / 2), with
+// kappa = 1/ln 2 - 1 and d_ij the squared distance between rows i and j of the
+// received table. H is normalised in place.
+double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                         int Ns, int Nr, int T, int bits);
+
+// Ns*bits - Nr*kappa - (total / L) / (T ln 2), the closing step shared by
+// every implementation of the bound.
+double lower_bound_result(double total, int L, int Ns, int Nr, int T, int bits);

@@ -1,0 +1,24 @@
+// The plug-in sorvane_floor: the closed-form lower bound on the mutual
+// information.
+#include "gateway/gateway.h"
+#include "lower_bound_plain.h"
+
+double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                         int Ns, int Nr, int T, int bits)
+{
+    return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
+}
+
+namespace {
+double kernel(const kernel_call& c)
+{
+    return cal_mutual_info_c(c.H, c.X, c.noise_power, c.Ns, c.Nr, c.T, c.bits);
+}
+const plugin_entry sorvane_floor_entry = {4, "noise_power and Ns must be real", kernel};
+} // namespace
+
+extern "C" SORVANE_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                               const mxArray* prhs[])
+{
+    run_entry(sorvane_floor_entry, nlhs, plhs, nrhs, prhs);
+}
