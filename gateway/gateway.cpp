@@ -127,7 +127,7 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
 bool call_caught(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
                  const mxArray* prhs[], char* message) noexcept
 {
-    const char* text = "sorvane: unexpected internal error";
+    const char* text = "unexpected internal error";
     try {
         call(plugin, nlhs, plhs, nrhs, prhs);
         return true;

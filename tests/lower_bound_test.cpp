@@ -37,15 +37,6 @@ rows_list qpsk_pairs()
     return rows;
 }
 
-// h = 1, candidates +1 and -1: d_01 = d_10 = 4 / noise_power and each inner
-// sum is 1 + exp(-2 / noise_power), taken in the bound's own order.
-double antipodal(double noise_power)
-{
-    const double inner = 1.0 + std::exp(-0.5 * (4.0 / noise_power));
-    const double total = std::log(inner) + std::log(inner);
-    return (1.0 - kappa) - ((total / 2.0) / (1.0 * ln2));
-}
-
 } // namespace
 
 TEST(LowerBound, Table)
@@ -60,10 +51,10 @@ TEST(LowerBound, Table)
         {"separated: Ns bits - Nr kappa", identity2, qpsk_pairs(), 1e-6, 2, 2, 1, 2, 3.1146099182220732},
         {"M'=0 gives exactly 0", {{{1, 0}, {1, 0}}}, {{{1, 0}, {1, 0}}, {{-1, 0}, {1, 0}}, {{1, 0}, {-1, 0}},
          {{-1, 0}, {-1, 0}}}, 1.0, 1, 0, 2, 1, 0.0},
-        {"h=1 with +-1, noise 1", one, pm1, 1.0, 1, 1, 1, 1, antipodal(1.0)},
-        {"h=1 with +-1, noise 0.25", one, pm1, 0.25, 1, 1, 1, 1, antipodal(0.25)},
+        {"h=1 with +-1, noise 1", one, pm1, 1.0, 1, 1, 1, 1, antipodal_bound(1.0)},
+        {"h=1 with +-1, noise 0.25", one, pm1, 0.25, 1, 1, 1, 1, antipodal_bound(0.25)},
         {"unused parts of H and X are ignored", {{{1, 0}, {qnan, qnan}}, {{qnan, pinf}, {qnan, qnan}}},
-         {{{1, 0}, {qnan, 0}}, {{-1, 0}, {pinf, qnan}}, {{qnan, qnan}, {qnan, qnan}}}, 1.0, 1, 1, 1, 1, antipodal(1.0)},
+         {{{1, 0}, {qnan, 0}}, {{-1, 0}, {pinf, qnan}}, {{qnan, qnan}, {qnan, qnan}}}, 1.0, 1, 1, 1, 1, antipodal_bound(1.0)},
         {"noise_power 0", one, pm1, 0.0, 1, 1, 1, 1, qnan},
         {"noise_power negative", one, pm1, -1.0, 1, 1, 1, 1, qnan},
         {"noise_power NaN", one, pm1, qnan, 1, 1, 1, 1, qnan},
@@ -79,8 +70,8 @@ TEST(LowerBound, Table)
             EXPECT_TRUE(same_bits(c.expected, got)) << c.name;
     }
     // The worked values, to the digits they are given with.
-    EXPECT_NEAR(antipodal(1.0), 0.3741865470294, 5e-14);
-    EXPECT_NEAR(antipodal(0.25), 0.5568210700002, 5e-14);
+    EXPECT_NEAR(antipodal_bound(1.0), 0.3741865470294, 5e-14);
+    EXPECT_NEAR(antipodal_bound(0.25), 0.5568210700002, 5e-14);
 }
 
 TEST(LowerBound, EqualRowsGiveMinusNrKappaUpToRounding)

@@ -62,6 +62,9 @@ void mxDestroyArray(mxArray* pa)
     std::free(pa);
 }
 
+void mxSetM(mxArray* pa, mwSize m) { pa->m = m; }
+void mxSetN(mxArray* pa, mwSize n) { pa->n = n; }
+
 bool mxIsComplex(const mxArray* pa) { return pa->pi != nullptr; }
 bool mxIsDouble(const mxArray* pa) { return pa->classid == mxDOUBLE_CLASS; }
 bool mxIsSparse(const mxArray* pa) { return pa->sparse; }

@@ -22,6 +22,10 @@ typedef enum {
 mxArray* mxCreateNumericMatrix(mwSize m, mwSize n, mxClassID classid, mxComplexity flag);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity flag);
 void mxDestroyArray(mxArray* pa);
+/* As in the host, these change the reported shape without touching the
+ * data: a test can present sizes far beyond what it allocated. */
+void mxSetM(mxArray* pa, mwSize m);
+void mxSetN(mxArray* pa, mwSize n);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,160 @@
+// The entry point in-process, with operator new replaced so that the n-th
+// allocation fails and every allocation is counted: each failure is reported,
+// ends the call through the error report, and leaves nothing behind.
+#include "gateway/gateway.h"
+#include "host.h"
+#include "sorvane_floor/lower_bound_plain.h"
+
+#include <cstdlib>
+#include <new>
+#include <set>
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+namespace {
+long live_allocations = 0;
+long allocations_made = 0;
+long fail_countdown = 0;   // the allocation that brings it to 0 fails
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (fail_countdown > 0 && --fail_countdown == 0)
+        throw std::bad_alloc();
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (p == nullptr)
+        throw std::bad_alloc();
+    ++live_allocations;
+    ++allocations_made;
+    return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept
+{
+    if (p != nullptr) {
+        --live_allocations;
+        std::free(p);
+    }
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// Runs `target` as the host would, counting only what happens inside the
+// call: live_delta is the change in live allocations once the call and its
+// error report are over.
+mex_function target = mexFunction;
+long fail_at = 0;
+long made_in_call = 0;
+long live_delta = 0;
+
+void counted(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const long live = live_allocations;
+    const long made = allocations_made;
+    fail_countdown = fail_at;
+    char text[256] = "";
+    bool failed = false;
+    try {
+        target(nlhs, plhs, nrhs, prhs);
+    } catch (const stand_in_mex_error& e) {
+        std::snprintf(text, sizeof text, "%s", e.what());
+        failed = true;
+    }
+    fail_countdown = 0;
+    made_in_call = allocations_made - made;
+    live_delta = live_allocations - live;
+    if (failed)
+        throw stand_in_mex_error(text);
+}
+
+struct sorvane_inputs {
+    mx_ptr H = complex_matrix({{{1, 0}, {0.5, 0.5}}, {{0, 1}, {1, 0}}, {{0.2, 0}, {0, 0}}});
+    mx_ptr X = complex_matrix({{{1, 0}, {1, 0}}, {{-1, 0}, {1, 0}}, {{1, 0}, {-1, 0}}, {{-1, 0}, {-1, 0}}});
+    mx_ptr noise_power = real_scalar(0.5);
+    mx_ptr Ns = real_scalar(2);
+    mx_ptr sim_num = real_scalar(3);
+    std::vector<const mxArray*> args() const
+    {
+        return {H.get(), X.get(), noise_power.get(), Ns.get(), sim_num.get()};
+    }
+};
+
+} // namespace
+
+TEST(EntryAllocation, EveryFailedCreationIsReportedReleasedAndEndsTheCall)
+{
+    sorvane_inputs in;
+    target = mexFunction;
+    fail_at = 0;
+    const host_result clean = call_host(counted, 1, in.args());
+    ASSERT_TRUE(clean.ok) << clean.error;
+    EXPECT_EQ(live_delta, 0);
+    const long per_call = made_in_call;
+    // H: 1 + 3 rows, X: 1 + 4 rows, n: 1, S: 1 + 4 rows.
+    ASSERT_EQ(per_call, 15);
+
+    std::set<std::string> messages;
+    for (long n = 1; n <= per_call; ++n) {
+        fail_at = n;
+        const host_result r = call_host(counted, 1, in.args());
+        ASSERT_FALSE(r.ok) << "allocation " << n;
+        EXPECT_EQ(r.out, "Standard exception: std::bad_alloc\n") << "allocation " << n;
+        EXPECT_EQ(live_delta, 0) << "allocation " << n << " leaked";
+        messages.insert(r.error);
+    }
+    fail_at = 0;
+    EXPECT_EQ(messages, (std::set<std::string>{"not enough memory for chnl_eq and sym_mod_mat",
+                                               "not enough memory for the noise vector",
+                                               "not enough memory for the received constellation table"}));
+}
+
+TEST(EntryAllocation, LowerBoundTableFailureReleasesThePartialTable)
+{
+    for (long n : {1, 2, 3}) {
+        complex_rows H, X;
+        fill_rows(H, {{{1, 0}}});
+        fill_rows(X, {{{1, 0}}, {{-1, 0}}});
+        stdout_capture capture;
+        const long live = live_allocations;
+        fail_countdown = n;
+        EXPECT_THROW(lower_bound_plain(H.get(), X.get(), 1.0, 1, 1, 1, 1), call_error);
+        fail_countdown = 0;
+        EXPECT_EQ(live_allocations, live);
+        EXPECT_EQ(capture.finish(), "Standard exception: std::bad_alloc\n");
+    }
+}
+
+namespace {
+double throws_kernel_error(const kernel_call&) { throw call_error("NaN occours 1."); }
+double throws_foreign(const kernel_call&) { throw 42; }
+
+const plugin_entry* entry_under_test = nullptr;
+void entry_function(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    run_entry(*entry_under_test, nlhs, plhs, nrhs, prhs);
+}
+} // namespace
+
+TEST(EntryErrors, KernelFailuresCrossOnceWithTheirTextAndReleaseEverything)
+{
+    sorvane_inputs in;
+    const struct { double (*kernel)(const kernel_call&); const char* text; } cases[] = {
+        {throws_kernel_error, "NaN occours 1."},
+        {throws_foreign, "unexpected internal error"},
+    };
+    for (const auto& c : cases) {
+        const plugin_entry entry = {5, "noise_power,Ns,and sim_num must be real", c.kernel};
+        entry_under_test = &entry;
+        target = entry_function;
+        fail_at = 0;
+        const host_result r = call_host(counted, 1, in.args());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, c.text);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(live_delta, 0);
+    }
+    target = mexFunction;
+}
