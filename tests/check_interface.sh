@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The binary interface of the Linux plug-ins and of the stand-in libmx, as a
+# host sees it. Usage: check_interface.sh BUILD_DIR
+set -u
+build=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Dynamic symbols as "NAME@VERSION" (or "NAME" when unversioned), defined or imported.
+defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
+imported() { readelf --dyn-syms -W "$1" | awk '$7 == "UND" && $8 != "" {print $8}'; }
+
+for plugin in sorvane sorvane_floor; do
+    file=$build/$plugin.mexa64
+    [ -f "$file" ] || { fail "$file missing"; continue; }
+
+    exports=$(defined "$file")
+    [ "$exports" = "mexFunction@@MEX" ] || fail "$plugin exports: $(echo $exports)"
+
+    imports=$(imported "$file")
+    echo "$imports" | grep -qx 'mxCreateDoubleMatrix@v7.3' || fail "$plugin does not import mxCreateDoubleMatrix@v7.3"
+    for name in mxIsComplex mxGetPr mxGetPi mxGetM mxGetN mxIsDouble mxIsSparse mxGetNumberOfElements mexErrMsgTxt; do
+        echo "$imports" | grep -qx "$name" || fail "$plugin does not import $name unversioned"
+    done
+    # Every import is libmx's, libmex's, glibc's, or an optional weak hook.
+    stray=$(echo "$imports" | grep -v -e '@GLIBC_' -e '^mx' -e '^mex' \
+        -e '^_ITM_' -e '^__gmon_start__$' -e '^_ZGTt' -e '^__cxa_pure_virtual$')
+    [ -z "$stray" ] || fail "$plugin imports $(echo $stray)"
+    weak_ok=$(readelf --dyn-syms -W "$file" | awk '$7 == "UND" && $5 != "WEAK" && $8 ~ /^(_ITM_|__gmon|_ZGTt|__cxa_pure)/')
+    [ -z "$weak_ok" ] || fail "$plugin needs a hook that must stay weak: $weak_ok"
+
+    needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
+    [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 libm.so.6 libmex.so libmx.so " ] ||
+        fail "$plugin needs: $needed"
+    readelf -d "$file" | grep -qE 'RPATH|RUNPATH' && fail "$plugin records a run path"
+done
+
+lib=$build/stand_in/libmx.so
+readelf -d "$lib" | grep -q 'Library soname: \[libmx.so\]' || fail "libmx soname"
+readelf -d "$build/stand_in/libmex.so" | grep -q 'Library soname: \[libmex.so\]' || fail "libmex soname"
+versioned=$(defined "$lib" | grep '@')
+[ "$versioned" = "mxCreateDoubleMatrix@@v7.3" ] || fail "libmx versions: $(echo $versioned)"
+
+if [ "$failures" -eq 0 ]; then echo "plug-in interface: all checks passed"; fi
+exit $((failures > 0))

@@ -1,0 +1,290 @@
+// End to end through the built plug-ins: the test program is the host. It
+// loads build/sorvane.mexa64 and build/sorvane_floor.mexa64 against the
+// stand-in libmx and libmex it is linked with, and calls their mexFunction.
+#include "host.h"
+#include "sorvane/mutual_info_plain.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace {
+
+mex_function load(const char* file)
+{
+    const std::string path = std::string(PLUGIN_DIR) + "/" + file;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        ADD_FAILURE() << dlerror();
+        return nullptr;
+    }
+    return reinterpret_cast<mex_function>(dlsym(handle, "mexFunction"));
+}
+
+mex_function sorvane() { static mex_function f = load("sorvane.mexa64"); return f; }
+mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa64"); return f; }
+
+// A valid problem: 2 x 2 channel, the 16 QPSK pairs.
+struct problem {
+    mx_ptr H = complex_matrix({{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}});
+    mx_ptr X;
+    mx_ptr noise_power = real_scalar(0.4);
+    mx_ptr Ns = real_scalar(2);
+    mx_ptr sim_num = real_scalar(25);
+    problem()
+    {
+        const cplx q[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+        rows_list rows;
+        for (cplx a : q)
+            for (cplx b : q)
+                rows.push_back({a, b});
+        X = complex_matrix(rows);
+    }
+};
+
+mx_ptr with_shape(mx_ptr a, std::size_t m, std::size_t n)
+{
+    mxSetM(a.get(), m);
+    mxSetN(a.get(), n);
+    return a;
+}
+
+} // namespace
+
+TEST(Plugins, Refusals)
+{
+    ASSERT_NE(sorvane(), nullptr);
+    ASSERT_NE(sorvane_floor(), nullptr);
+    problem p;
+    const mx_ptr real_H = real_row({1.0, 2.0});
+    const mx_ptr complex_s = complex_scalar(1, 1);
+    const mx_ptr int_H(mxCreateNumericMatrix(2, 2, mxINT32_CLASS, mxCOMPLEX));
+    const mx_ptr sparse_X(mxCreateSparse(16, 2, 4, mxCOMPLEX));
+    const mx_ptr single_s(mxCreateNumericMatrix(1, 1, mxSINGLE_CLASS, mxREAL));
+    const mx_ptr sparse_s(mxCreateSparse(1, 1, 1, mxREAL));
+    const mx_ptr empty(mxCreateDoubleMatrix(0, 0, mxREAL));
+    const mx_ptr H_no_cols = complex_matrix({}, 0);
+    const mx_ptr H_2x0(mxCreateDoubleMatrix(2, 0, mxCOMPLEX));
+    const mx_ptr X_no_rows(mxCreateDoubleMatrix(0, 2, mxCOMPLEX));
+    const mx_ptr X_1col = complex_matrix({{{1, 0}}, {{-1, 0}}});
+    const mx_ptr H_tall = with_shape(complex_matrix({{{1, 0}}}), std::size_t(1) << 31, 1);
+    const mx_ptr H_wide = with_shape(complex_matrix({{{1, 0}}}), std::size_t(1) << 16, std::size_t(1) << 15);
+    const mx_ptr X_tall = with_shape(complex_matrix({{{1, 0}, {1, 0}}}), std::size_t(1) << 31, 2);
+    const mx_ptr X_wide = with_shape(complex_matrix({{{1, 0}, {1, 0}}}), std::size_t(1) << 30, 2);
+    std::vector<mx_ptr> keep;
+    auto scalar = [&keep](double v) { keep.push_back(real_scalar(v)); return keep.back().get(); };
+    const double nan = qnan;
+
+    const mxArray* H = p.H.get();
+    const mxArray* X = p.X.get();
+    const mxArray* np = p.noise_power.get();
+    const mxArray* Ns = p.Ns.get();
+    const mxArray* sn = p.sim_num.get();
+    const char* ns_msg = "Ns must be finite and between 1 and the number of columns of chnl_eq";
+    const char* sim_msg = "sim_num must be finite, not negative and below 2^31";
+    const struct {
+        mex_function f;
+        int nlhs;
+        std::vector<const mxArray*> args;
+        std::string message;
+    } cases[] = {
+        // The checks of every call, in their order.
+        {sorvane(), 1, {H, X, np, Ns}, "number of inputs errors)"},
+        {sorvane(), 1, {H, X, np, Ns, sn, sn}, "number of inputs errors)"},
+        {sorvane_floor(), 1, {H, X, np}, "number of inputs errors)"},
+        {sorvane_floor(), 1, {H, X, np, Ns, sn}, "number of inputs errors)"},
+        {sorvane(), 0, {H, X, np, Ns, sn}, "number of outputs errors"},
+        {sorvane(), 2, {H, X, np, Ns, sn}, "number of outputs errors"},
+        {sorvane_floor(), 0, {H, X, np, Ns}, "number of outputs errors"},
+        {sorvane(), 0, {H, X, np, Ns}, "number of inputs errors)"},
+        {sorvane(), 1, {real_H.get(), X, complex_s.get(), complex_s.get(), complex_s.get()},
+         "chnl_eq and sym_mod_mat must be complex"},
+        {sorvane(), 1, {H, real_H.get(), np, Ns, sn}, "chnl_eq and sym_mod_mat must be complex"},
+        {sorvane_floor(), 1, {real_H.get(), X, np, Ns}, "chnl_eq and sym_mod_mat must be complex"},
+        {sorvane(), 1, {H, X, complex_s.get(), Ns, sn}, "noise_power,Ns,and sim_num must be real"},
+        {sorvane(), 1, {H, X, np, complex_s.get(), sn}, "noise_power,Ns,and sim_num must be real"},
+        {sorvane(), 1, {H, X, np, Ns, complex_s.get()}, "noise_power,Ns,and sim_num must be real"},
+        {sorvane_floor(), 1, {H, X, complex_s.get(), Ns}, "noise_power and Ns must be real"},
+        {sorvane_floor(), 1, {H, X, np, complex_s.get()}, "noise_power and Ns must be real"},
+        // Inputs the plug-ins could not read safely.
+        {sorvane(), 1, {int_H.get(), X, np, Ns, sn}, "chnl_eq must be a full double matrix"},
+        {sorvane(), 1, {H, sparse_X.get(), np, Ns, sn}, "sym_mod_mat must be a full double matrix"},
+        {sorvane(), 1, {H, X, single_s.get(), Ns, sn}, "noise_power must be a full double scalar"},
+        {sorvane_floor(), 1, {H, X, np, sparse_s.get()}, "Ns must be a full double scalar"},
+        {sorvane(), 1, {H, X, np, Ns, single_s.get()}, "sim_num must be a full double scalar"},
+        {sorvane(), 1, {H, X, empty.get(), Ns, sn}, "noise_power must not be empty"},
+        {sorvane_floor(), 1, {H, X, np, empty.get()}, "Ns must not be empty"},
+        {sorvane(), 1, {H, X, np, Ns, empty.get()}, "sim_num must not be empty"},
+        {sorvane(), 1, {H_no_cols.get(), X, np, Ns, sn}, "chnl_eq must have at least one column"},
+        {sorvane_floor(), 1, {H_2x0.get(), X, np, Ns}, "chnl_eq must have at least one column"},
+        {sorvane(), 1, {H, X_no_rows.get(), np, Ns, sn}, "sym_mod_mat must have at least one row"},
+        {sorvane_floor(), 1, {H, X_1col.get(), np, Ns},
+         "sym_mod_mat must have at least as many columns as chnl_eq"},
+        {sorvane(), 1, {H_tall.get(), X_1col.get(), np, scalar(1), sn}, "chnl_eq must have fewer than 2^31 elements"},
+        {sorvane_floor(), 1, {H_wide.get(), X, np, scalar(1)}, "chnl_eq must have fewer than 2^31 elements"},
+        {sorvane(), 1, {H, X_tall.get(), np, Ns, sn},
+         "sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq"},
+        {sorvane_floor(), 1, {H, X_wide.get(), np, Ns},
+         "sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq"},
+        {sorvane(), 1, {H, X, np, scalar(0), sn}, ns_msg},
+        {sorvane(), 1, {H, X, np, scalar(0.9), sn}, ns_msg},
+        {sorvane_floor(), 1, {H, X, np, scalar(-1)}, ns_msg},
+        {sorvane_floor(), 1, {H, X, np, scalar(3)}, ns_msg},
+        {sorvane_floor(), 1, {H, X, np, scalar(nan)}, ns_msg},
+        {sorvane(), 1, {H, X, np, scalar(pinf), sn}, ns_msg},
+        {sorvane(), 1, {H, X, np, scalar(1e300), sn}, ns_msg},
+        {sorvane(), 1, {H, X, np, Ns, scalar(-1)}, sim_msg},
+        {sorvane(), 1, {H, X, np, Ns, scalar(-0.5)}, sim_msg},
+        {sorvane(), 1, {H, X, np, Ns, scalar(nan)}, sim_msg},
+        {sorvane(), 1, {H, X, np, Ns, scalar(pinf)}, sim_msg},
+        {sorvane(), 1, {H, X, np, Ns, scalar(2147483648.0)}, sim_msg},
+    };
+    for (const auto& c : cases) {
+        const host_result r = call_host(c.f, c.nlhs, c.args);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+}
+
+TEST(Plugins, LowerBoundValuesBitForBit)
+{
+    const mx_ptr h = complex_matrix({{{1, 0}}});
+    const mx_ptr x = complex_matrix({{{1, 0}}, {{-1, 0}}});
+    const mx_ptr one = real_scalar(1);
+    for (double noise_power : {1.0, 0.25}) {
+        const mx_ptr np = real_scalar(noise_power);
+        const host_result r = call_host(sorvane_floor(), 1, {h.get(), x.get(), np.get(), one.get()});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.real_1x1);
+        EXPECT_TRUE(same_bits(antipodal_bound(noise_power), r.value));
+    }
+    // Kept from the definition: a noise power of 0, below 0 or NaN gives NaN,
+    // and a channel with fewer rows than T gives M' = 0 and exactly 0.
+    for (double noise_power : {0.0, -1.0, qnan}) {
+        const mx_ptr np = real_scalar(noise_power);
+        const host_result r = call_host(sorvane_floor(), 1, {h.get(), x.get(), np.get(), one.get()});
+        EXPECT_TRUE(r.ok && std::isnan(r.value)) << noise_power;
+    }
+    const mx_ptr h12 = complex_matrix({{{1, 0}, {1, 0}}});
+    const mx_ptr x4 = complex_matrix({{{1, 0}, {1, 0}}, {{-1, 0}, {1, 0}}, {{1, 0}, {-1, 0}}, {{-1, 0}, {-1, 0}}});
+    const host_result r = call_host(sorvane_floor(), 1, {h12.get(), x4.get(), one.get(), one.get()});
+    EXPECT_TRUE(r.ok && same_bits(0.0, r.value));
+}
+
+TEST(Plugins, ScalarsAreTruncatedFirstElementsAndExtraCandidateDataIsIgnored)
+{
+    problem p;
+    const host_result base = call_host(sorvane_floor(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get()});
+    ASSERT_TRUE(base.ok) << base.error;
+    // Ns as [2 7 9], as 2.7, and noise_power with trailing elements.
+    const mx_ptr ns_row = real_row({2, 7, 9});
+    const mx_ptr ns_frac = real_scalar(2.7);
+    const mx_ptr np_row = real_row({0.4, 99, -1});
+    for (const mxArray* ns : {ns_row.get(), ns_frac.get()}) {
+        const host_result r = call_host(sorvane_floor(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), ns});
+        EXPECT_TRUE(same_bits(base.value, r.value));
+    }
+    EXPECT_TRUE(same_bits(base.value,
+                          call_host(sorvane_floor(), 1, {p.H.get(), p.X.get(), np_row.get(), p.Ns.get()}).value));
+
+    // Extra columns and rows of sym_mod_mat take no part, also with NaN in them.
+    rows_list wide;
+    const std::size_t K = mxGetM(p.X.get());
+    for (std::size_t j = 0; j < K; ++j)
+        wide.push_back({{mxGetPr(p.X.get())[j], mxGetPi(p.X.get())[j]},
+                        {mxGetPr(p.X.get())[j + K], mxGetPi(p.X.get())[j + K]}, {qnan, 3.0}});
+    for (int extra = 0; extra < 7; ++extra)
+        wide.push_back({{qnan, qnan}, {5.0, 1.0}, {pinf, 0.0}});
+    const mx_ptr X_big = complex_matrix(wide);
+    EXPECT_TRUE(same_bits(base.value,
+                          call_host(sorvane_floor(), 1, {p.H.get(), X_big.get(), p.noise_power.get(), p.Ns.get()}).value));
+    std::srand(4);
+    const host_result mc = call_host(sorvane(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get(), p.sim_num.get()});
+    std::srand(4);
+    const host_result mc_big = call_host(sorvane(), 1, {p.H.get(), X_big.get(), p.noise_power.get(), p.Ns.get(), p.sim_num.get()});
+    EXPECT_TRUE(mc.real_1x1);
+    EXPECT_TRUE(same_bits(mc.value, mc_big.value));
+}
+
+TEST(Plugins, MonteCarloMatchesThePlainKernelUnderTheSameGenerator)
+{
+    // (M x N channel, candidates, Ns, sim_num): SISO 16-QAM, 2 x 2 QPSK pairs,
+    // T = 2 over a 3 x 2 channel (row 2 unused), and M' = 0.
+    const std::vector<cplx> q16 = unit_qam(16);
+    rows_list qam16;
+    for (cplx v : q16)
+        qam16.push_back({v});
+    problem p;
+    rows_list pairs;
+    for (std::size_t j = 0; j < 16; ++j)
+        pairs.push_back({{mxGetPr(p.X.get())[j], mxGetPi(p.X.get())[j]},
+                         {mxGetPr(p.X.get())[j + 16], mxGetPi(p.X.get())[j + 16]}});
+    const struct { rows_list H, X; double noise_power, Ns, sim_num; } cases[] = {
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, 200},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}}, pairs, 0.4, 2, 60},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}, {{7, 7}, {7, 7}}}, pairs, 2.0, 1, 60},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}}, pairs, 0.4, 1, 10},
+    };
+    for (const auto& c : cases) {
+        const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+        const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(c.Ns), sn = real_scalar(c.sim_num);
+        std::srand(1234);
+        const host_result r = call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(r.real_1x1);
+
+        complex_rows h, x;
+        fill_rows(h, c.H);
+        fill_rows(x, c.X);
+        const int M = static_cast<int>(c.H.size()), N = static_cast<int>(c.H[0].size());
+        const int K = static_cast<int>(c.X.size());
+        const int Ns_i = static_cast<int>(c.Ns), T = N / Ns_i, Nr = M / T;
+        const int bits = static_cast<int>(std::log(double(K)) / 0.6931471805599453) / N;
+        std::srand(1234);
+        const double expected = mutual_info_plain(h.get(), x.get(), c.noise_power, static_cast<int>(c.sim_num),
+                                                  Ns_i, Nr, T, bits);
+        EXPECT_TRUE(same_bits(expected, r.value));
+    }
+}
+
+TEST(Plugins, WarningsGoToStandardOutput)
+{
+    problem p;
+    const mx_ptr zero = real_scalar(0);
+    const host_result r = call_host(sorvane(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get(), zero.get()});
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(std::isnan(r.value));
+    EXPECT_EQ(r.out, "Nan occours 2.\nNan occours 3.\n");
+    const mx_ptr np0 = real_scalar(0);
+    const host_result z = call_host(sorvane(), 1, {p.H.get(), p.X.get(), np0.get(), p.Ns.get(), p.sim_num.get()});
+    EXPECT_TRUE(std::isnan(z.value));
+    EXPECT_EQ(z.out, "Nan occours 2.\nNan occours 3.\n");
+}
+
+TEST(Plugins, TenThousandCallsDoNotGrowMemory)
+{
+    // A 16 x 4 channel and 16 candidates: a call that leaked its matrices
+    // would lose several kilobytes.
+    rows_list h(16, std::vector<cplx>(4));
+    for (int j = 0; j < 16; ++j)
+        for (int k = 0; k < 4; ++k)
+            h[j][k] = {std::cos(j + 3.0 * k), std::sin(2.0 * j - k)};
+    rows_list x;
+    for (int i = 0; i < 16; ++i)
+        x.push_back({{i & 1 ? 1.0 : -1.0, 0}, {i & 2 ? 1.0 : -1.0, 0}, {i & 4 ? 1.0 : -1.0, 0}, {i & 8 ? 1.0 : -1.0, 0}});
+    const mx_ptr H = complex_matrix(h), X = complex_matrix(x);
+    const mx_ptr np = real_scalar(0.5), Ns = real_scalar(4), sn = real_scalar(1), bad_ns = real_scalar(9);
+    auto run = [&](int calls) {
+        for (int c = 0; c < calls; ++c) {
+            call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
+            if (c % 10 == 0)
+                call_host(sorvane(), 1, {H.get(), X.get(), np.get(), bad_ns.get(), sn.get()});
+        }
+    };
+    run(500);
+    const long before = resident_bytes();
+    run(10000);
+    const long growth = resident_bytes() - before;
+    EXPECT_LT(growth, 1L << 20) << "resident size grew by " << growth << " bytes";
+}
