@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The main job: builds the plug-ins and runs examples/mi_vs_snr.m in GNU
+# Octave, which prints the table and writes mi_vs_snr.png here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install_deps.sh
+cmake -S . -B build >/dev/null
+cmake --build build -j "$(nproc)" >/dev/null
+OCTAVE_HISTFILE=/dev/null octave-cli --norc --no-history --no-window-system \
+    --path build/octave --path examples examples/mi_vs_snr.m
