@@ -54,8 +54,9 @@ grid on;
 xlabel('SNR (dB)');
 ylabel('mutual information (bits per channel use)');
 title(sprintf('2 x 2 channel, Ns = %d: Monte Carlo estimate and lower bound', Ns));
-legend('QPSK, sorvane', 'QPSK, sorvane_floor', '16-QAM, sorvane', '16-QAM, sorvane_floor', ...
-       'location', 'northwest', 'interpreter', 'none');
+key = legend('QPSK, sorvane', 'QPSK, sorvane_floor', '16-QAM, sorvane', '16-QAM, sorvane_floor', ...
+             'location', 'northwest');
+set(key, 'interpreter', 'none');
 print(f, '-dpng', 'mi_vs_snr.png');
 close(f);
 printf('\nsaved mi_vs_snr.png\n');
