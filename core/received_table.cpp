@@ -38,3 +38,14 @@ complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix
             s[i][j] = row_dot(H[j], X[i], Np);
     return S.take();
 }
+
+#include "packed_table.h"
+
+void pack_table(const complex_row_matrix S, int L, int Mp, int Lp, double* re, double* im)
+{
+    for (int k = 0; k < Mp; ++k)
+        for (int j = 0; j < Lp; ++j) {
+            re[static_cast<long>(k) * Lp + j] = j < L ? S[j][k].real() : 0.0;
+            im[static_cast<long>(k) * Lp + j] = j < L ? S[j][k].imag() : 0.0;
+        }
+}

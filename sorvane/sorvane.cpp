@@ -1,11 +1,11 @@
 // The plug-in sorvane: the Monte Carlo estimate of the mutual information.
 #include "gateway/gateway.h"
-#include "mutual_info_plain.h"
+#include "mutual_info_fast.h"
 
 double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int sim_num, int Ns, int Nr, int T, int bits)
 {
-    return mutual_info_plain(H, X, noise_power, sim_num, Ns, Nr, T, bits);
+    return mutual_info_fast(H, X, noise_power, sim_num, Ns, Nr, T, bits);
 }
 
 namespace {

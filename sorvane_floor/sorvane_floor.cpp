@@ -1,12 +1,12 @@
 // The plug-in sorvane_floor: the closed-form lower bound on the mutual
 // information.
 #include "gateway/gateway.h"
-#include "lower_bound_plain.h"
+#include "lower_bound_fast.h"
 
 double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int Ns, int Nr, int T, int bits)
 {
-    return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
+    return lower_bound_fast(H, X, noise_power, Ns, Nr, T, bits);
 }
 
 namespace {

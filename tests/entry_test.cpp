@@ -93,8 +93,9 @@ TEST(EntryAllocation, EveryFailedCreationIsReportedReleasedAndEndsTheCall)
     ASSERT_TRUE(clean.ok) << clean.error;
     EXPECT_EQ(live_delta, 0);
     const long per_call = made_in_call;
-    // H: 1 + 3 rows, X: 1 + 4 rows, n: 1, S: 1 + 4 rows.
-    ASSERT_EQ(per_call, 15);
+    // H: 1 + 3 rows, X: 1 + 4 rows, n: 1, S: 1 + 4 rows, and the fast
+    // kernel's packed table, split noise and row sums.
+    ASSERT_EQ(per_call, 18);
 
     std::set<std::string> messages;
     for (long n = 1; n <= per_call; ++n) {

@@ -1,0 +1,29 @@
+// When a term of a running sum of exponentials cannot change the sum.
+//
+// Included only by the instruction-set files of the fast kernels: everything
+// here has internal linkage, so no copy compiled for one instruction set is
+// ever shared with code compiled for another.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// For a running sum s >= 0 (or NaN), a bound x0 such that s + exp(-x) == s
+// for every x > x0. The doubles above s in [2^e, 2^(e+1)) are spaced
+// 2^(e-52), and 2^-1074 near zero (e = -1022 for zero and subnormal s).
+// s + t rounds back to s when 0 <= t < 2^(e-53). exp(-x) < 2^(e-54) holds
+// for x > (54 - e) ln 2; the margin of 1 covers the rounding of the platform's
+// exp and of this bound. For s = 0 the bound is 746.8: exp(-x) is exactly 0
+// there. A NaN x is never above the bound, so NaN still reaches the sum.
+inline double skip_threshold(double s)
+{
+    std::uint64_t bits;
+    std::memcpy(&bits, &s, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
+    const int e = biased == 0 ? -1022 : biased - 1023;
+    return static_cast<double>(54 - e) * 0.6931471805599453 + 1.0;
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#include "mutual_info_fast.h"
+
+#include "core/dimensions.h"
+#include "core/packed_table.h"
+#include "core/received_table.h"
+#include "mc_rows.h"
+
+#include <cmath>
+#include <memory>
+
+double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                        int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int Mp = dim.Mp;
+    const int L = dim.L;
+
+    std::unique_ptr<std::complex<double>[]> n;
+    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); },
+                     "not enough memory for the noise vector");
+    complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
+
+    // The packed copy of S, the noise split into real and imaginary parts,
+    // and the row sums of one draw.
+    const int Lp = padded_count(L);
+    std::unique_ptr<double[]> packed, noise_parts, sums;
+    guarded_creation([&] {
+        packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
+        noise_parts.reset(new double[2 * static_cast<long>(Mp)]);
+        sums.reset(new double[L]);
+    }, "not enough memory for the received constellation table");
+    const long half = static_cast<long>(Mp) * Lp;
+    pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
+    const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
+    double* n_re = noise_parts.get();
+    double* n_im = noise_parts.get() + Mp;
+    const auto row_sums = path == simd_path::avx2 ? mc_row_sums_avx2 : mc_row_sums_sse2;
+
+    double E = 0.0;
+    double A = 0.0;
+    for (int t = 1; t <= sim_num; ++t) {
+        fill(n.get(), noise_scale, Mp);
+        const double e_t = noise_energy(n.get(), Mp);
+        E = E + e_t;
+        for (int k = 0; k < Mp; ++k) {
+            n_re[k] = n[k].real();
+            n_im[k] = n[k].imag();
+        }
+        row_sums(table, n_re, n_im, sums.get());
+        double a_t = 0.0;
+        for (int i = 0; i < L; ++i) {
+            const double s_i = sums[i];
+            a_t = a_t + (s_i == 0.0 ? underflowed_row_log(S.get(), i, n.get(), L, Mp) : std::log(s_i));
+        }
+        A = A + a_t;
+    }
+    const double result = mutual_info_result(A, E, sim_num, L, T, Ns, bits);
+    n.reset();
+    S.release();
+    return result;
+}

@@ -1,0 +1,13 @@
+// The shipped Monte Carlo kernel: the plain kernel's result bit for bit, with
+// the pair loop vectorised across competitors and terms that cannot change a
+// row's sum left out.
+#pragma once
+
+#include "core/complex_rows.h"
+#include "core/simd_path.h"
+#include "mc_steps.h"
+#include "noise_source.h"
+
+double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                        int sim_num, int Ns, int Nr, int T, int bits,
+                        simd_path path = fastest_simd_path(), noise_fill fill = fill_gauss_noise);

@@ -1,0 +1,42 @@
+#include "lower_bound_fast.h"
+
+#include "core/dimensions.h"
+#include "core/packed_table.h"
+#include "core/received_table.h"
+#include "lower_bound_plain.h"
+#include "lower_bound_rows.h"
+
+#include <cmath>
+#include <memory>
+
+double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                        int Ns, int Nr, int T, int bits, simd_path path)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int Mp = dim.Mp;
+    const int L = dim.L;
+    complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
+
+    // The packed copy of S, the L inner sums and their skip thresholds.
+    const int Lp = padded_count(L);
+    std::unique_ptr<double[]> packed, inner, threshold;
+    guarded_creation([&] {
+        packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
+        inner.reset(new double[Lp]);
+        threshold.reset(new double[Lp]);
+    }, "not enough memory for the received constellation table");
+    const long half = static_cast<long>(Mp) * Lp;
+    pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
+    const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
+    if (path == simd_path::avx2)
+        lower_bound_inner_sums_avx2(table, inner.get(), threshold.get());
+    else
+        lower_bound_inner_sums_sse2(table, inner.get(), threshold.get());
+
+    double total = 0.0;
+    for (int i = 0; i < L; ++i)
+        total = total + std::log(inner[i]);
+    const double result = lower_bound_result(total, L, Ns, Nr, T, bits);
+    S.release();
+    return result;
+}

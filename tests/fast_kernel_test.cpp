@@ -1,0 +1,250 @@
+// The shipped kernels against the plain ones, bit for bit, on every
+// instruction-set path this CPU has, over a seeded table of shapes and SNRs.
+#include "core/simd_path.h"
+#include "sorvane/mutual_info_fast.h"
+#include "sorvane/mutual_info_plain.h"
+#include "sorvane_floor/lower_bound_fast.h"
+#include "sorvane_floor/lower_bound_plain.h"
+#include "support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace {
+
+struct shape {
+    const char* name;
+    int M, N, K, Ns;
+    int sim_num;
+};
+
+struct problem {
+    rows_list H, X;
+};
+
+// A channel of normal entries and K candidates of N entries, drawn from a
+// seeded generator; with points given, the candidates are their Cartesian
+// product (as many rows as that has), else normal too.
+problem make_problem(const shape& s, unsigned seed, const std::vector<cplx>& points)
+{
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
+    problem p;
+    p.H.assign(s.M, std::vector<cplx>(s.N));
+    for (auto& row : p.H)
+        for (cplx& h : row)
+            h = {normal(gen), normal(gen)};
+    for (int i = 0; i < s.K; ++i) {
+        std::vector<cplx> row(s.N);
+        int code = i;
+        for (int k = s.N - 1; k >= 0; --k) {
+            if (points.empty()) {
+                row[k] = {normal(gen), normal(gen)};
+            } else {
+                row[k] = points[code % points.size()];
+                code /= static_cast<int>(points.size());
+            }
+        }
+        p.X.push_back(row);
+    }
+    return p;
+}
+
+struct dims {
+    int Ns, Nr, T, bits;
+};
+
+dims derive(const shape& s)
+{
+    const int T = s.N / s.Ns;
+    return {s.Ns, s.M / T, T, static_cast<int>(std::log(double(s.K)) / 0.6931471805599453) / s.N};
+}
+
+std::vector<simd_path> paths()
+{
+    std::vector<simd_path> all = {simd_path::sse2};
+    if (simd_path_available(simd_path::avx2))
+        all.push_back(simd_path::avx2);
+    return all;
+}
+
+const char* path_name(simd_path p) { return p == simd_path::avx2 ? "avx2" : "sse2"; }
+
+double floor_plain(const problem& p, double noise_power, dims d)
+{
+    complex_rows H, X;
+    fill_rows(H, p.H);
+    fill_rows(X, p.X);
+    return lower_bound_plain(H.get(), X.get(), noise_power, d.Ns, d.Nr, d.T, d.bits);
+}
+
+double floor_fast(const problem& p, double noise_power, dims d, simd_path path)
+{
+    complex_rows H, X;
+    fill_rows(H, p.H);
+    fill_rows(X, p.X);
+    return lower_bound_fast(H.get(), X.get(), noise_power, d.Ns, d.Nr, d.T, d.bits, path);
+}
+
+struct mc_outcome {
+    double value;
+    std::string out;
+};
+
+template <class Kernel>
+mc_outcome mc_run(const problem& p, double noise_power, int sim_num, dims d, Kernel kernel)
+{
+    complex_rows H, X;
+    fill_rows(H, p.H);
+    fill_rows(X, p.X);
+    std::srand(20261222);
+    stdout_capture capture;
+    const double v = kernel(H.get(), X.get(), noise_power, sim_num, d.Ns, d.Nr, d.T, d.bits);
+    return {v, capture.finish()};
+}
+
+const shape shapes[] = {
+    {"L=1", 1, 1, 1, 1, 3},
+    {"SISO, L=2", 1, 1, 2, 1, 7},
+    {"SISO, L=4", 1, 1, 4, 1, 7},
+    {"SISO, L=64", 1, 1, 64, 1, 5},
+    {"SISO, L=256", 1, 1, 256, 1, 2},
+    {"2 x 2, L=16", 2, 2, 16, 2, 5},
+    {"2 x 2, L=256", 2, 2, 256, 2, 2},
+    {"4 x 4, L=256", 4, 4, 256, 4, 2},
+    {"8 x 2, M'=8, L=16", 8, 2, 16, 2, 3},
+    {"3 x 2, T=2, M'=2", 3, 2, 4, 1, 4},
+    {"5 x 4, T=2, M'=4, L=16", 5, 4, 16, 2, 3},
+    {"1 x 2, M'=0", 1, 2, 4, 1, 3},
+    {"2 x 6, K=4096, L=256", 2, 6, 4096, 4, 1},
+    {"2 x 3, L=512", 2, 3, 512, 3, 1},
+};
+const double snrs_db[] = {-20.0, -5.0, 10.0, 30.0, 60.0};
+
+} // namespace
+
+TEST(FastKernels, LowerBoundMatchesPlainOnEveryPath)
+{
+    unsigned seed = 1;
+    for (const shape& s : shapes)
+        for (bool qam : {false, true}) {
+            const problem p = make_problem(s, seed++, qam ? unit_qam(4) : std::vector<cplx>{});
+            const dims d = derive(s);
+            for (double snr : snrs_db) {
+                const double noise_power = std::pow(10.0, -snr / 10.0);
+                const double expected = floor_plain(p, noise_power, d);
+                for (simd_path path : paths())
+                    EXPECT_TRUE(same_bits(expected, floor_fast(p, noise_power, d, path)))
+                        << s.name << (qam ? " QPSK" : " normal") << " at " << snr << " dB, " << path_name(path);
+            }
+        }
+}
+
+TEST(FastKernels, MonteCarloMatchesPlainOnEveryPath)
+{
+    unsigned seed = 100;
+    for (const shape& s : shapes)
+        for (bool qam : {false, true}) {
+            const problem p = make_problem(s, seed++, qam ? unit_qam(4) : std::vector<cplx>{});
+            const dims d = derive(s);
+            for (double snr : snrs_db) {
+                const double noise_power = std::pow(10.0, -snr / 10.0);
+                const mc_outcome expected = mc_run(p, noise_power, s.sim_num, d,
+                    [](auto... a) { return mutual_info_plain(a...); });
+                for (simd_path path : paths()) {
+                    const mc_outcome got = mc_run(p, noise_power, s.sim_num, d, [path](auto... a) {
+                        return mutual_info_fast(a..., path);
+                    });
+                    EXPECT_TRUE(same_bits(expected.value, got.value))
+                        << s.name << (qam ? " QPSK" : " normal") << " at " << snr << " dB, " << path_name(path);
+                    EXPECT_EQ(expected.out, got.out);
+                }
+            }
+        }
+}
+
+TEST(FastKernels, LargestAlphabetMatchesPlain)
+{
+    // 64-QAM on 2 x 2: L = 4096, several row blocks; one draw of sorvane.
+    const shape s = {"2 x 2 64-QAM", 2, 2, 4096, 2, 1};
+    std::vector<cplx> q64;
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            q64.emplace_back((2 * a - 7) / std::sqrt(42.0), (2 * b - 7) / std::sqrt(42.0));
+    const problem p = make_problem(s, 7, q64);
+    const dims d = derive(s);
+    ASSERT_EQ(d.bits, 6);
+    for (double snr : {-5.0, 30.0}) {
+        const double noise_power = std::pow(10.0, -snr / 10.0);
+        const double expected = floor_plain(p, noise_power, d);
+        const mc_outcome mc = mc_run(p, noise_power, 1, d, [](auto... a) { return mutual_info_plain(a...); });
+        for (simd_path path : paths()) {
+            EXPECT_TRUE(same_bits(expected, floor_fast(p, noise_power, d, path))) << snr << " " << path_name(path);
+            EXPECT_TRUE(same_bits(mc.value, mc_run(p, noise_power, 1, d, [path](auto... a) {
+                                      return mutual_info_fast(a..., path);
+                                  }).value)) << snr << " " << path_name(path);
+        }
+    }
+}
+
+TEST(FastKernels, NonFiniteDataAndEdgeCountsMatchPlain)
+{
+    const shape s = {"2 x 2, L=16", 2, 2, 16, 2, 3};
+    const problem clean = make_problem(s, 55, unit_qam(4));
+    const dims d = derive(s);
+    std::vector<std::pair<const char*, problem>> variants;
+    problem p = clean;
+    p.H[1][0] = {pinf, 0.0};
+    variants.push_back({"infinite channel entry", p});
+    p = clean;
+    p.X[9][1] = {0.5, qnan};
+    variants.push_back({"NaN candidate entry", p});
+    p = clean;
+    p.X[3][0] = {1e300, 1e300};
+    variants.push_back({"huge candidate entry", p});
+    for (const auto& v : variants)
+        for (double noise_power : {1.0, 0.01})
+            for (simd_path path : paths()) {
+                EXPECT_TRUE(same_bits(floor_plain(v.second, noise_power, d), floor_fast(v.second, noise_power, d, path)))
+                    << v.first << " " << path_name(path);
+                for (int sim_num : {0, -3, 2}) {
+                    const mc_outcome a = mc_run(v.second, noise_power, sim_num, d,
+                                                [](auto... x) { return mutual_info_plain(x...); });
+                    const mc_outcome b = mc_run(v.second, noise_power, sim_num, d,
+                                                [path](auto... x) { return mutual_info_fast(x..., path); });
+                    EXPECT_TRUE(same_bits(a.value, b.value)) << v.first << " sim_num " << sim_num;
+                    EXPECT_EQ(a.out, b.out) << v.first << " sim_num " << sim_num;
+                }
+            }
+    for (double noise_power : {0.0, -1.0, qnan, pinf})
+        for (simd_path path : paths()) {
+            const double plain = floor_plain(clean, noise_power, d);
+            const double fast = floor_fast(clean, noise_power, d, path);
+            EXPECT_EQ(std::isnan(plain), std::isnan(fast)) << noise_power;
+            if (!std::isnan(plain)) {
+                EXPECT_TRUE(same_bits(plain, fast)) << noise_power;
+            }
+            const mc_outcome a = mc_run(clean, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
+            const mc_outcome b = mc_run(clean, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+            EXPECT_EQ(std::isnan(a.value), std::isnan(b.value));
+            if (!std::isnan(a.value)) {
+                EXPECT_TRUE(same_bits(a.value, b.value));
+            }
+            EXPECT_EQ(a.out, b.out);
+        }
+}
+
+TEST(FastKernels, UnderflowedRowsMatchPlain)
+{
+    // 1000 receive dimensions at high SNR: every term of a row underflows.
+    const shape s = {"1000 x 1", 1000, 1, 4, 1, 3};
+    const problem p = make_problem(s, 9, unit_qam(4));
+    const dims d = derive(s);
+    for (simd_path path : paths()) {
+        const mc_outcome a = mc_run(p, 0.01, 3, d, [](auto... x) { return mutual_info_plain(x...); });
+        const mc_outcome b = mc_run(p, 0.01, 3, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+        EXPECT_TRUE(std::isfinite(a.value));
+        EXPECT_TRUE(same_bits(a.value, b.value)) << path_name(path);
+    }
+}
