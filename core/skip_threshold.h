@@ -17,13 +17,14 @@ namespace {
 // for x > (54 - e) ln 2; the margin of 1 covers the rounding of the platform's
 // exp and of this bound. For s = 0 the bound is 746.8: exp(-x) is exactly 0
 // there. A NaN x is never above the bound, so NaN still reaches the sum.
+// With b the biased exponent of s, 54 - e = 1077 - max(b, 1); the lanes'
+// version of this function computes the same value.
 inline double skip_threshold(double s)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &s, sizeof bits);
-    const int biased = static_cast<int>((bits >> 52) & 0x7ff);
-    const int e = biased == 0 ? -1022 : biased - 1023;
-    return static_cast<double>(54 - e) * 0.6931471805599453 + 1.0;
+    const int b = static_cast<int>((bits >> 52) & 0x7ff);
+    return static_cast<double>(1077 - (b > 1 ? b : 1)) * 0.6931471805599453 + 1.0;
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 
 #include "mc_rows_impl.h"
 
-void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* dist,
+                    double* sums)
 {
-    mc_row_sums<sse2_lanes>(S, n_re, n_im, sums);
+    mc_row_sums<sse2_lanes>(S, n_re, n_im, dist, sums);
 }

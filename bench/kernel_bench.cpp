@@ -1,0 +1,299 @@
+// Times the plain and the shipped kernels on the same inputs in one run,
+// checks that every result is bit-identical, and prints a table with the
+// "exp floor": the time of the exp calls alone that the plain kernel makes,
+// on the same arguments. Also the peak memory each kernel takes.
+//
+//   kernel_bench           full table, medians of 5 runs
+//   kernel_bench --check   one short run of every workload; exit 1 on any
+//                          difference in bits
+//   kernel_bench --sse2    the shipped kernels on their SSE2 path
+#include "core/dimensions.h"
+#include "core/received_table.h"
+#include "core/simd_path.h"
+#include "sorvane/mutual_info_fast.h"
+#include "sorvane/mutual_info_plain.h"
+#include "sorvane/noise_source.h"
+#include "sorvane_floor/lower_bound_fast.h"
+#include "sorvane_floor/lower_bound_plain.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+// Memory accounting: every allocation carries its size in front of it.
+namespace {
+std::size_t current_bytes = 0;
+std::size_t peak_bytes = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    auto* p = static_cast<std::size_t*>(std::malloc(size + 16));
+    if (p == nullptr)
+        throw std::bad_alloc();
+    p[0] = size;
+    current_bytes += size;
+    peak_bytes = std::max(peak_bytes, current_bytes);
+    return reinterpret_cast<char*>(p) + 16;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* q) noexcept
+{
+    if (q == nullptr)
+        return;
+    auto* p = reinterpret_cast<std::size_t*>(static_cast<char*>(q) - 16);
+    current_bytes -= p[0];
+    std::free(p);
+}
+void operator delete[](void* q) noexcept { operator delete(q); }
+void operator delete(void* q, std::size_t) noexcept { operator delete(q); }
+void operator delete[](void* q, std::size_t) noexcept { operator delete(q); }
+
+namespace {
+
+using cplx = std::complex<double>;
+using clock_type = std::chrono::steady_clock;
+
+struct workload {
+    const char* name;
+    int Nr, Nt;          // receive and transmit antennas (T = 1)
+    int order;           // QAM order on every transmit antenna
+    int draws;           // sorvane draws; 0: lower bound only
+};
+
+struct problem {
+    std::vector<std::vector<cplx>> H, X;
+    int Ns, Nr, T, bits;
+};
+
+std::vector<cplx> unit_qam(int order)
+{
+    const int side = static_cast<int>(std::lround(std::sqrt(double(order))));
+    std::vector<cplx> c;
+    double energy = 0.0;
+    for (int a = 0; a < side; ++a)
+        for (int b = 0; b < side; ++b) {
+            c.emplace_back(2.0 * a - side + 1, 2.0 * b - side + 1);
+            energy += std::norm(c.back());
+        }
+    for (cplx& p : c)
+        p /= std::sqrt(energy / order);
+    return c;
+}
+
+problem make_problem(const workload& w)
+{
+    std::mt19937_64 gen(42);
+    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
+    problem p;
+    p.H.assign(w.Nr, std::vector<cplx>(w.Nt));
+    double fro = 0.0;
+    for (auto& row : p.H)
+        for (cplx& h : row) {
+            h = {normal(gen), normal(gen)};
+            fro += std::norm(h);
+        }
+    // Unit signal power at each receive antenna: ||H||_F^2 = Nr.
+    for (auto& row : p.H)
+        for (cplx& h : row)
+            h *= std::sqrt(w.Nr / fro);
+    const std::vector<cplx> c = unit_qam(w.order);
+    long K = 1;
+    for (int k = 0; k < w.Nt; ++k)
+        K *= w.order;
+    for (long i = 0; i < K; ++i) {
+        std::vector<cplx> row(w.Nt);
+        long code = i;
+        for (int k = w.Nt - 1; k >= 0; --k) {
+            row[k] = c[code % w.order];
+            code /= w.order;
+        }
+        p.X.push_back(row);
+    }
+    p.Ns = w.Nt;
+    p.T = 1;
+    p.Nr = w.Nr;
+    p.bits = bits_per_dimension(static_cast<int>(K), w.Nt);
+    return p;
+}
+
+struct matrices {
+    complex_rows H, X;
+    explicit matrices(const problem& p)
+    {
+        fill(H, p.H);
+        fill(X, p.X);
+    }
+    static void fill(complex_rows& m, const std::vector<std::vector<cplx>>& rows)
+    {
+        m.create(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            for (std::size_t j = 0; j < rows[i].size(); ++j)
+                m.get()[i][j] = rows[i][j];
+    }
+};
+
+const unsigned seed = 2026;
+
+struct measured {
+    double seconds;
+    double value;
+    std::size_t peak;
+};
+
+// Runs kernel(H, X) on fresh matrices `repeats` times; median time.
+measured measure(const problem& p, int repeats, const std::function<double(complex_row_matrix, complex_row_matrix)>& kernel)
+{
+    std::vector<double> times;
+    measured m = {0, 0, 0};
+    for (int r = 0; r < repeats; ++r) {
+        matrices in(p);
+        std::srand(seed);
+        const std::size_t base = current_bytes;
+        peak_bytes = current_bytes;
+        const auto t0 = clock_type::now();
+        m.value = kernel(in.H.get(), in.X.get());
+        const auto t1 = clock_type::now();
+        m.peak = peak_bytes - base;
+        times.push_back(std::chrono::duration<double>(t1 - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    m.seconds = times[times.size() / 2];
+    return m;
+}
+
+// The time of the exp calls of the plain kernel alone: the same arguments,
+// -d_ij (Monte Carlo, for each draw's noise) or -0.5 d_ij (bound), made in
+// chunks outside the clock, then exp over each chunk inside it.
+double exp_floor(const problem& p, double noise_power, int draws, int repeats)
+{
+    std::vector<double> times;
+    for (int r = 0; r < repeats; ++r) {
+        matrices in(p);
+        const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+        complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
+        std::vector<cplx> n(d.Mp);
+        std::vector<double> args;
+        args.reserve(1 << 20);
+        double seconds = 0.0;
+        volatile double sink = 0.0;
+        auto run_chunk = [&] {
+            double acc = 0.0;
+            const auto t0 = clock_type::now();
+            for (double a : args)
+                acc += std::exp(a);
+            seconds += std::chrono::duration<double>(clock_type::now() - t0).count();
+            sink = sink + acc;
+            args.clear();
+        };
+        std::srand(seed);
+        const int rounds = draws > 0 ? draws : 1;
+        for (int t = 0; t < rounds; ++t) {
+            if (draws > 0)
+                fill_gauss_noise(n.data(), noise_scale, d.Mp);
+            for (int i = 0; i < d.L; ++i) {
+                for (int j = 0; j < d.L; ++j) {
+                    double dist = 0.0;
+                    for (int k = 0; k < d.Mp; ++k) {
+                        const cplx a = S.get()[i][k], b = S.get()[j][k];
+                        if (draws > 0) {
+                            const double x = (a.real() - b.real()) + n[k].real();
+                            const double y = (a.imag() - b.imag()) + n[k].imag();
+                            dist = dist + (x * x + y * y);
+                        } else {
+                            const double dr = a.real() - b.real(), di = a.imag() - b.imag();
+                            dist = dist + (di * di + dr * dr);
+                        }
+                    }
+                    args.push_back(draws > 0 ? -dist : -0.5 * dist);
+                }
+                if (args.size() >= (1u << 20) - static_cast<unsigned>(d.L))
+                    run_chunk();
+            }
+        }
+        run_chunk();
+        times.push_back(seconds);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+std::string mib(std::size_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", bytes / 1048576.0);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool check = false;
+    simd_path path = fastest_simd_path();
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--check") == 0)
+            check = true;
+        else if (std::strcmp(argv[a], "--sse2") == 0)
+            path = simd_path::sse2;
+        else {
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2]\n");
+            return 2;
+        }
+    }
+    const int repeats = check ? 1 : 5;
+    const workload workloads[] = {
+        {"16-QAM 2x2 (L=256, M'=2)", 2, 2, 16, 200},
+        {"QPSK 4x4 (L=256, M'=4)", 4, 4, 4, 200},
+        {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
+    };
+    const double snrs[] = {-5.0, 10.0, 30.0};
+    std::printf("shipped path: %s; medians of %d runs\n\n", path == simd_path::avx2 ? "AVX2" : "SSE2", repeats);
+    std::printf("%-27s %-14s %6s %10s %10s %7s %10s %8s %9s %9s %s\n", "workload", "kernel", "SNR", "plain s",
+                "shipped s", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
+    bool all_identical = true;
+    for (const workload& w : workloads) {
+        const problem p = make_problem(w);
+        for (int mc = 0; mc < 2; ++mc) {
+            const int draws = mc ? (check ? std::min(w.draws, 2) : w.draws) : 0;
+            for (double snr : snrs) {
+                const double noise_power = std::pow(10.0, -snr / 10.0);
+                measured plain, fast;
+                if (mc) {
+                    plain = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
+                        return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
+                    });
+                    fast = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
+                        return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path);
+                    });
+                } else {
+                    plain = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
+                        return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
+                    });
+                    fast = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
+                        return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path);
+                    });
+                }
+                const bool identical = std::memcmp(&plain.value, &fast.value, sizeof(double)) == 0;
+                all_identical = all_identical && identical;
+                const double floor_s = check ? 0.0 : exp_floor(p, noise_power, draws, repeats);
+                char kernel[32];
+                std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
+                std::printf("%-27s %-14s %6.0f %10.4f %10.4f %6.1fx %10.4f %7.2fx %9s %9s %s\n", w.name, kernel, snr,
+                            plain.seconds, fast.seconds, plain.seconds / fast.seconds, floor_s,
+                            floor_s > 0 ? fast.seconds / floor_s : 0.0, mib(plain.peak).c_str(),
+                            mib(fast.peak).c_str(), identical ? "identical" : "DIFFERENT");
+            }
+        }
+    }
+    std::printf("\n%s\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
+    return all_identical ? 0 : 1;
+}
