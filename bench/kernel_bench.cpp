@@ -149,12 +149,14 @@ struct measured {
     std::size_t peak;
 };
 
-// Runs kernel(H, X) on fresh matrices `repeats` times; median time.
+// Runs kernel(H, X) on fresh matrices at least `repeats` times, and for
+// short kernels until a quarter second has passed (at most 401 runs); median.
 measured measure(const problem& p, int repeats, const std::function<double(complex_row_matrix, complex_row_matrix)>& kernel)
 {
     std::vector<double> times;
     measured m = {0, 0, 0};
-    for (int r = 0; r < repeats; ++r) {
+    double total = 0.0;
+    for (int r = 0; r < repeats || (repeats > 1 && total < 0.25 && r < 401); ++r) {
         matrices in(p);
         std::srand(seed);
         const std::size_t base = current_bytes;
@@ -164,6 +166,7 @@ measured measure(const problem& p, int repeats, const std::function<double(compl
         const auto t1 = clock_type::now();
         m.peak = peak_bytes - base;
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
+        total += times.back();
     }
     std::sort(times.begin(), times.end());
     m.seconds = times[times.size() / 2];
@@ -176,7 +179,8 @@ measured measure(const problem& p, int repeats, const std::function<double(compl
 double exp_floor(const problem& p, double noise_power, int draws, int repeats)
 {
     std::vector<double> times;
-    for (int r = 0; r < repeats; ++r) {
+    double total = 0.0;
+    for (int r = 0; r < repeats || (repeats > 1 && total < 0.25 && r < 401); ++r) {
         matrices in(p);
         const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
         complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
@@ -221,6 +225,7 @@ double exp_floor(const problem& p, double noise_power, int draws, int repeats)
         }
         run_chunk();
         times.push_back(seconds);
+        total += seconds;
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -256,9 +261,9 @@ int main(int argc, char** argv)
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
     };
     const double snrs[] = {-5.0, 10.0, 30.0};
-    std::printf("shipped path: %s; medians of %d runs\n\n", path == simd_path::avx2 ? "AVX2" : "SSE2", repeats);
-    std::printf("%-27s %-14s %6s %10s %10s %7s %10s %8s %9s %9s %s\n", "workload", "kernel", "SNR", "plain s",
-                "shipped s", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
+    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2 ? "AVX2" : "SSE2", repeats);
+    std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
+                "shipped ms", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
     bool all_identical = true;
     for (const workload& w : workloads) {
         const problem p = make_problem(w);
@@ -287,8 +292,8 @@ int main(int argc, char** argv)
                 const double floor_s = check ? 0.0 : exp_floor(p, noise_power, draws, repeats);
                 char kernel[32];
                 std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
-                std::printf("%-27s %-14s %6.0f %10.4f %10.4f %6.1fx %10.4f %7.2fx %9s %9s %s\n", w.name, kernel, snr,
-                            plain.seconds, fast.seconds, plain.seconds / fast.seconds, floor_s,
+                std::printf("%-27s %-14s %4.0f %10.3f %10.3f %5.2fx %10.3f %7.2fx %9s %8s %s\n", w.name, kernel, snr,
+                            1e3 * plain.seconds, 1e3 * fast.seconds, plain.seconds / fast.seconds, 1e3 * floor_s,
                             floor_s > 0 ? fast.seconds / floor_s : 0.0, mib(plain.peak).c_str(),
                             mib(fast.peak).c_str(), identical ? "identical" : "DIFFERENT");
             }

@@ -5,8 +5,7 @@
 
 #include "mc_rows_impl.h"
 
-void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* dist,
-                    double* sums)
+void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums)
 {
-    mc_row_sums<sse2_lanes>(S, n_re, n_im, dist, sums);
+    mc_row_sums<sse2_lanes>(S, n_re, n_im, sums);
 }

@@ -21,16 +21,14 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
-    // one row's distances and the row sums of one draw.
+    // and the row sums of one draw.
     const int Lp = padded_count(L);
-    std::unique_ptr<double[]> packed, noise_parts, work;
+    std::unique_ptr<double[]> packed, noise_parts, sums;
     guarded_creation([&] {
         packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
         noise_parts.reset(new double[2 * static_cast<long>(Mp)]);
-        work.reset(new double[2 * static_cast<long>(Lp)]);
+        sums.reset(new double[L]);
     }, "not enough memory for the received constellation table");
-    double* dist = work.get();
-    double* sums = work.get() + Lp;
     const long half = static_cast<long>(Mp) * Lp;
     pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
     const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
@@ -48,7 +46,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             n_re[k] = n[k].real();
             n_im[k] = n[k].imag();
         }
-        row_sums(table, n_re, n_im, dist, sums);
+        row_sums(table, n_re, n_im, sums.get());
         double a_t = 0.0;
         for (int i = 0; i < L; ++i) {
             const double s_i = sums[i];

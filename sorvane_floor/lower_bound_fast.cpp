@@ -17,24 +17,22 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
-    // The packed copy of S, the L inner sums, their skip thresholds and one
-    // row's distances.
+    // The packed copy of S, the inner sums and their skip thresholds.
     const int Lp = padded_count(L);
     std::unique_ptr<double[]> packed, work;
     guarded_creation([&] {
         packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
-        work.reset(new double[3 * static_cast<long>(Lp)]);
+        work.reset(new double[2 * static_cast<long>(Lp)]);
     }, "not enough memory for the received constellation table");
     double* inner = work.get();
     double* threshold = work.get() + Lp;
-    double* dist = work.get() + 2 * static_cast<long>(Lp);
     const long half = static_cast<long>(Mp) * Lp;
     pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
     const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
     if (path == simd_path::avx2)
-        lower_bound_inner_sums_avx2(table, inner, threshold, dist);
+        lower_bound_inner_sums_avx2(table, inner, threshold);
     else
-        lower_bound_inner_sums_sse2(table, inner, threshold, dist);
+        lower_bound_inner_sums_sse2(table, inner, threshold);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

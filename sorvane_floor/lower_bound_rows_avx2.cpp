@@ -6,7 +6,7 @@
 
 #include "lower_bound_rows_impl.h"
 
-void lower_bound_inner_sums_avx2(const packed_table& S, double* inner, double* threshold, double* dist)
+void lower_bound_inner_sums_avx2(const packed_table& S, double* inner, double* threshold)
 {
-    lower_bound_inner_sums<avx2_lanes>(S, inner, threshold, dist);
+    lower_bound_inner_sums<avx2_lanes>(S, inner, threshold);
 }
