@@ -1,6 +1,7 @@
 #include "received_table.h"
 
 #include <cmath>
+#include <cstddef>
 
 void normalize_channel(complex_row_matrix H, double noise_power, int Mp, int Np)
 {
@@ -45,7 +46,7 @@ void pack_table(const complex_row_matrix S, int L, int Mp, int Lp, double* re, d
 {
     for (int k = 0; k < Mp; ++k)
         for (int j = 0; j < Lp; ++j) {
-            re[static_cast<long>(k) * Lp + j] = j < L ? S[j][k].real() : 0.0;
-            im[static_cast<long>(k) * Lp + j] = j < L ? S[j][k].imag() : 0.0;
+            re[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].real() : 0.0;
+            im[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].imag() : 0.0;
         }
 }

@@ -17,6 +17,7 @@
 #include "core/skip_threshold.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -31,8 +32,8 @@ inline typename V::reg distances(const packed_table& S, int i, int j, const doub
     const int Mp = Mc > 0 ? Mc : S.Mp;
     typename V::reg acc = V::zero();
     for (int k = 0; k < Mp; ++k) {
-        const double* re = S.re + static_cast<long>(k) * S.Lp;
-        const double* im = S.im + static_cast<long>(k) * S.Lp;
+        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
         const typename V::reg x = V::add(V::sub(V::set1(re[i]), V::load(re + j)), V::set1(n_re[k]));
         const typename V::reg y = V::add(V::sub(V::set1(im[i]), V::load(im + j)), V::set1(n_im[k]));
         acc = V::add(acc, V::add(V::mul(x, x), V::mul(y, y)));

@@ -6,6 +6,7 @@
 #include "mc_rows.h"
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
@@ -25,11 +26,11 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int Lp = padded_count(L);
     std::unique_ptr<double[]> packed, noise_parts, sums;
     guarded_creation([&] {
-        packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
-        noise_parts.reset(new double[2 * static_cast<long>(Mp)]);
+        packed.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp) * Lp]);
+        noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]);
         sums.reset(new double[L]);
     }, "not enough memory for the received constellation table");
-    const long half = static_cast<long>(Mp) * Lp;
+    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
     pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
     const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
     double* n_re = noise_parts.get();

@@ -7,6 +7,7 @@
 #include "lower_bound_rows.h"
 
 #include <cmath>
+#include <cstddef>
 #include <memory>
 
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
@@ -21,12 +22,12 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int Lp = padded_count(L);
     std::unique_ptr<double[]> packed, work;
     guarded_creation([&] {
-        packed.reset(new double[2 * static_cast<long>(Mp) * Lp]);
-        work.reset(new double[2 * static_cast<long>(Lp)]);
+        packed.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp) * Lp]);
+        work.reset(new double[2 * static_cast<std::ptrdiff_t>(Lp)]);
     }, "not enough memory for the received constellation table");
     double* inner = work.get();
     double* threshold = work.get() + Lp;
-    const long half = static_cast<long>(Mp) * Lp;
+    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
     pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
     const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
     if (path == simd_path::avx2)

@@ -24,6 +24,7 @@
 #include "core/skip_threshold.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -37,8 +38,8 @@ inline double distance(const packed_table& S, int i, int j)
 {
     double d = 0.0;
     for (int k = 0; k < S.Mp; ++k) {
-        const double* re = S.re + static_cast<long>(k) * S.Lp;
-        const double* im = S.im + static_cast<long>(k) * S.Lp;
+        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
         const double dr = re[i] - re[j];
         const double di = im[i] - im[j];
         d = d + (di * di + dr * dr);
@@ -54,8 +55,8 @@ inline typename V::reg distances(const packed_table& S, int r, int c)
     const int Mp = Mc > 0 ? Mc : S.Mp;
     typename V::reg acc = V::zero();
     for (int k = 0; k < Mp; ++k) {
-        const double* re = S.re + static_cast<long>(k) * S.Lp;
-        const double* im = S.im + static_cast<long>(k) * S.Lp;
+        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
         const typename V::reg dr = V::sub(V::set1(re[r]), V::load(re + c));
         const typename V::reg di = V::sub(V::set1(im[r]), V::load(im + c));
         acc = V::add(acc, V::add(V::mul(di, di), V::mul(dr, dr)));

@@ -1,9 +1,9 @@
 // Helpers shared by the test programs: bit-pattern comparison, capture of
-// standard output at the file-descriptor level (a plug-in has its own
-// std::cout but writes through the process's stdout), and small matrices.
+// standard output, and small matrices.
 #pragma once
 
 #include "core/complex_rows.h"
+#include "stdout_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 inline std::uint64_t bits_of(double x)
 {
@@ -40,43 +39,6 @@ inline ::testing::AssertionResult same_bits(double expected, double actual)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "expected " << hex_of(expected) << ", got " << hex_of(actual);
 }
-
-class stdout_capture {
-public:
-    stdout_capture()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(1);
-        dup2(fileno(file_), 1);
-    }
-    ~stdout_capture()
-    {
-        if (file_ != nullptr)
-            finish();
-    }
-    std::string finish()
-    {
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved_, 1);
-        close(saved_);
-        std::string text;
-        std::rewind(file_);
-        char chunk[4096];
-        std::size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file_)) > 0)
-            text.append(chunk, got);
-        std::fclose(file_);
-        file_ = nullptr;
-        return text;
-    }
-
-private:
-    FILE* file_ = nullptr;
-    int saved_ = -1;
-};
 
 using cplx = std::complex<double>;
 

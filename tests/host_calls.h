@@ -1,0 +1,85 @@
+// A test host over the stand-in libmx and libmex: owners and builders of
+// input arrays, and a call of a mexFunction that collects what the caller
+// would see.
+#pragma once
+
+#include "mex/stand_in/stand_in_host.h"
+#include "stdout_capture.h"
+
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct mx_deleter {
+    void operator()(mxArray* a) const { mxDestroyArray(a); }
+};
+using mx_ptr = std::unique_ptr<mxArray, mx_deleter>;
+
+// A complex double matrix from its rows, stored column-major.
+inline mx_ptr complex_matrix(const std::vector<std::vector<std::complex<double>>>& rows, std::size_t cols_if_empty = 0)
+{
+    const std::size_t m = rows.size();
+    const std::size_t n = m == 0 ? cols_if_empty : rows[0].size();
+    mx_ptr a(mxCreateDoubleMatrix(m, n, mxCOMPLEX));
+    for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t j = 0; j < m; ++j) {
+            mxGetPr(a.get())[j + c * m] = rows[j][c].real();
+            mxGetPi(a.get())[j + c * m] = rows[j][c].imag();
+        }
+    return a;
+}
+
+inline mx_ptr real_row(const std::vector<double>& values)
+{
+    mx_ptr a(mxCreateDoubleMatrix(1, values.size(), mxREAL));
+    for (std::size_t k = 0; k < values.size(); ++k)
+        mxGetPr(a.get())[k] = values[k];
+    return a;
+}
+
+inline mx_ptr real_scalar(double value) { return real_row({value}); }
+
+inline mx_ptr complex_scalar(double re, double im)
+{
+    mx_ptr a(mxCreateDoubleMatrix(1, 1, mxCOMPLEX));
+    mxGetPr(a.get())[0] = re;
+    mxGetPi(a.get())[0] = im;
+    return a;
+}
+
+
+using mex_function = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+struct host_result {
+    bool ok = false;
+    std::string error;        // the text handed to mexErrMsgTxt
+    std::string out;          // what the call wrote to standard output
+    double value = 0.0;
+    bool real_1x1 = false;    // the output is a real 1 x 1 double
+};
+
+// Calls f as the host would and disposes of the output afterwards, also when
+// the call ended through the error report.
+inline host_result call_host(mex_function f, int nlhs, const std::vector<const mxArray*>& args)
+{
+    host_result r;
+    mxArray* plhs[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::vector<const mxArray*> prhs = args;
+    stdout_capture capture;
+    try {
+        f(nlhs, plhs, static_cast<int>(prhs.size()), prhs.data());
+        r.ok = true;
+    } catch (const stand_in_mex_error& e) {
+        r.error = e.what();
+    }
+    r.out = capture.finish();
+    if (plhs[0] != nullptr) {
+        r.real_1x1 = !mxIsComplex(plhs[0]) && mxIsDouble(plhs[0]) && mxGetM(plhs[0]) == 1 &&
+                     mxGetN(plhs[0]) == 1;
+        r.value = mxGetPr(plhs[0])[0];
+        mxDestroyArray(plhs[0]);
+    }
+    return r;
+}
+
