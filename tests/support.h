@@ -4,6 +4,7 @@
 
 #include "core/complex_rows.h"
 #include "stdout_capture.h"
+#include "worked_values.h"
 
 #include <gtest/gtest.h>
 
@@ -55,19 +56,6 @@ inline void fill_rows(complex_rows& m, const rows_list& rows)
     for (int i = 0; i < r; ++i)
         for (int j = 0; j < c; ++j)
             m.get()[i][j] = rows[i][j];
-}
-
-// The bound for h = 1 and the candidates +1, -1 (L = 2, T = Nr = Ns = 1):
-// d_01 = d_10 = 4 / noise_power, so each inner sum is 1 + exp(-2 / noise_power),
-// and the result is 1 - kappa - log2(1 + exp(-2 / noise_power)), here
-// evaluated in the bound's own order of operations.
-inline double antipodal_bound(double noise_power)
-{
-    const double kappa = 0.4426950408889634;
-    const double ln2 = 0.6931471805599453;
-    const double inner = 1.0 + std::exp(-0.5 * (4.0 / noise_power));
-    const double total = std::log(inner) + std::log(inner);
-    return (1.0 - kappa) - ((total / 2.0) / (1.0 * ln2));
 }
 
 // Unit-energy square QAM points of the given order (4 or 16), in the order

@@ -1,0 +1,89 @@
+# The Linux x86-64 build: stand-in host libraries, the MATLAB plug-ins and
+# the GNU Octave plug-ins.
+
+# --- Stand-in host libraries: libmx.so and libmex.so -------------------------
+add_library(mx SHARED mex/stand_in/mx.cpp)
+add_library(mex SHARED mex/stand_in/mex.cpp)
+set_target_properties(mx mex PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand_in)
+target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/libmx.map)
+set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/libmx.map)
+
+# --- The Linux plug-ins: build/sorvane.mexa64, build/sorvane_floor.mexa64 ----
+# Only mexFunction is exported, under the version MEX. libstdc++ and libgcc
+# are linked in, so a host that ships an older libstdc++ still loads them; the
+# dynamic dependencies are libmx, libmex and glibc alone. No run path is
+# recorded: the host provides its own libmx and libmex.
+function(add_mex_plugin name source kernel_lib)
+    add_library(${name}_mexa64 MODULE ${source})
+    target_link_libraries(${name}_mexa64 PRIVATE sorvane_gateway ${kernel_lib} sorvane_core mx mex)
+    set_target_properties(${name}_mexa64 PROPERTIES
+        OUTPUT_NAME ${name}
+        PREFIX ""
+        SUFFIX ".mexa64"
+        LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
+        SKIP_BUILD_RPATH ON
+        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/plugin.map)
+    target_link_options(${name}_mexa64 PRIVATE
+        -static-libstdc++ -static-libgcc
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map
+        -Wl,--no-undefined -Wl,--as-needed)
+endfunction()
+
+add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
+add_mex_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
+
+# --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
+# The same sources against Octave's installed headers, with its default
+# separate storage of complex arrays. Octave resolves the host functions from
+# its own process and shares its libstdc++ with the plug-in.
+find_program(MKOCTFILE mkoctfile)
+if(MKOCTFILE)
+    execute_process(COMMAND ${MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE octave_incflags
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    separate_arguments(octave_incflags UNIX_COMMAND "${octave_incflags}")
+    set(OCTAVE_INCLUDE_DIRS "")
+    foreach(flag ${octave_incflags})
+        string(REGEX REPLACE "^-I" "" dir "${flag}")
+        list(APPEND OCTAVE_INCLUDE_DIRS "${dir}")
+    endforeach()
+
+    add_library(sorvane_host_octave INTERFACE)
+    target_compile_definitions(sorvane_host_octave INTERFACE SORVANE_HOST_OCTAVE)
+    target_include_directories(sorvane_host_octave INTERFACE ${OCTAVE_INCLUDE_DIRS})
+
+    function(add_octave_plugin name)
+        add_library(${name}_octave MODULE ${ARGN})
+        target_link_libraries(${name}_octave PRIVATE sorvane_host_octave sorvane_core)
+        set_target_properties(${name}_octave PROPERTIES
+            OUTPUT_NAME ${name}
+            PREFIX ""
+            SUFFIX ".mex"
+            LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave
+            LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/plugin.map)
+        target_link_options(${name}_octave PRIVATE
+            -Wl,-Bsymbolic -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map)
+    endfunction()
+    add_octave_plugin(sorvane sorvane/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES})
+    add_octave_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES})
+else()
+    message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
+endif()
+
+
+# --- The Windows x64 plug-ins, cross-built alongside: build/win64/*.mexw64 -----
+# A build of its own with the MinGW-w64 toolchain (cmake/windows.cmake), made
+# with every build of this one when the cross compiler is installed; its
+# tests run under Wine from this build's test list.
+find_program(MINGW_CXX x86_64-w64-mingw32-g++)
+if(MINGW_CXX)
+    include(ExternalProject)
+    set(WIN64_DIR ${CMAKE_BINARY_DIR}/win64)
+    ExternalProject_Add(windows_plugins
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}
+        BINARY_DIR ${WIN64_DIR}
+        CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
+        INSTALL_COMMAND ""
+        BUILD_ALWAYS ON)
+else()
+    message(STATUS "x86_64-w64-mingw32-g++ not found: the Windows plug-ins are not built")
+endif()

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The export and import tables of the Windows plug-ins.
+# Usage: check_pe_interface.sh BUILD_DIR
+set -u
+build=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+objdump=x86_64-w64-mingw32-objdump
+
+for plugin in sorvane sorvane_floor; do
+    file=$build/$plugin.mexw64
+    [ -f "$file" ] || { fail "$file missing"; continue; }
+    table=$($objdump -p "$file")
+
+    # The export table: exactly one name, mexFunction.
+    exports=$(echo "$table" | sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | sed -n 's/^\s*\[ *[0-9]*\] //p' | sort | tr '\n' ' ')
+    [ "$exports" = "mexFunction " ] || fail "$plugin exports: $exports"
+
+    # The DLLs it needs: libmx.dll, libmex.dll and Windows system DLLs.
+    dlls=$(echo "$table" | sed -n 's/^\s*DLL Name: //p' | sort | tr '\n' ' ')
+    for dll in $dlls; do
+        case "$dll" in
+            libmx.dll|libmex.dll|KERNEL32.dll|msvcrt.dll|USER32.dll|ADVAPI32.dll|api-ms-win-*) ;;
+            *) fail "$plugin needs $dll" ;;
+        esac
+    done
+    case "$dlls" in *libmx.dll*) ;; *) fail "$plugin does not import libmx.dll" ;; esac
+    case "$dlls" in *libmex.dll*) ;; *) fail "$plugin does not import libmex.dll" ;; esac
+
+    # What it takes from libmx.dll and libmex.dll, by name.
+    host=$(echo "$table" | awk '/DLL Name: libme?x\.dll/ {take = 1; next} /DLL Name:/ || /^$/ {take = 0}
+                                take && NF == 3 && $1 ~ /^[0-9a-f]+$/ {print $3}' | sort | tr '\n' ' ')
+    needed="mxCreateDoubleMatrix_730 mxGetM mxGetN mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse mexErrMsgTxt"
+    [ "$plugin" = sorvane ] && needed="$needed mxIsNaN"
+    for name in $needed; do
+        case " $host" in *" $name "*) ;; *) fail "$plugin does not import $name (has: $host)" ;; esac
+    done
+    case " $host" in *" mxCreateDoubleMatrix "*) fail "$plugin imports the small-array mxCreateDoubleMatrix" ;; esac
+done
+
+[ "$failures" -eq 0 ] && echo "Windows plug-in interface: all checks passed"
+exit $((failures > 0))

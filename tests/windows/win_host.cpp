@@ -1,0 +1,185 @@
+// The Windows test host: loads sorvane.mexw64 and sorvane_floor.mexw64
+// from its own folder with the stand-in libmx.dll and libmex.dll it is
+// linked with, and checks what matters on this platform: the refusals, the
+// lower bound bit for bit, sorvane bit for bit against the plain kernel under
+// the same seeded rand(), and the platform's noise range.
+#include "../host_calls.h"
+#include "../worked_values.h"
+#include "sorvane/mutual_info_plain.h"
+#include "sorvane/noise_source.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what)
+{
+    if (ok) {
+        ++passed;
+    } else {
+        ++failed;
+        std::printf("FAILED: %s\n", what.c_str());
+    }
+}
+
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+mex_function load(const char* file)
+{
+    HMODULE module = LoadLibraryA(file);
+    if (module == nullptr) {
+        std::printf("cannot load %s: error %lu\n", file, static_cast<unsigned long>(GetLastError()));
+        return nullptr;
+    }
+    auto f = reinterpret_cast<mex_function>(reinterpret_cast<void*>(GetProcAddress(module, "mexFunction")));
+    if (f == nullptr)
+        std::printf("%s has no mexFunction: error %lu\n", file, static_cast<unsigned long>(GetLastError()));
+    return f;
+}
+
+using cplx = std::complex<double>;
+using rows_list = std::vector<std::vector<cplx>>;
+
+rows_list qpsk_pairs()
+{
+    const cplx q[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+    rows_list rows;
+    for (cplx a : q)
+        for (cplx b : q)
+            rows.push_back({a, b});
+    return rows;
+}
+
+void fill(complex_rows& m, const rows_list& rows)
+{
+    m.create(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = 0; j < rows[i].size(); ++j)
+            m.get()[i][j] = rows[i][j];
+}
+
+struct scripted {
+    std::vector<int> values;
+    std::size_t used = 0;
+    int operator()() { return values.at(used++); }
+};
+
+} // namespace
+
+int main()
+{
+    const mex_function sorvane = load("sorvane.mexw64");
+    const mex_function sorvane_floor = load("sorvane_floor.mexw64");
+    check(sorvane != nullptr && sorvane_floor != nullptr, "both plug-ins load");
+    if (sorvane == nullptr || sorvane_floor == nullptr) {
+        std::printf("%d passed, %d failed\n", passed, failed);
+        return 1;
+    }
+
+    const rows_list h22 = {{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}};
+    const mx_ptr H = complex_matrix(h22), X = complex_matrix(qpsk_pairs());
+    const mx_ptr np = real_scalar(0.4), Ns = real_scalar(2), sn = real_scalar(25);
+    const mx_ptr real_H = real_row({1.0, 2.0}), complex_s = complex_scalar(1, 1);
+    const mx_ptr bad_Ns = real_scalar(3), bad_sim = real_scalar(-1);
+    const mx_ptr X_narrow = complex_matrix({{{1, 0}}, {{-1, 0}}});
+
+    // Refusals, in the order of the checks.
+    const struct {
+        mex_function f;
+        int nlhs;
+        std::vector<const mxArray*> args;
+        const char* message;
+    } refusals[] = {
+        {sorvane, 1, {H.get(), X.get(), np.get(), Ns.get()}, "number of inputs errors)"},
+        {sorvane_floor, 1, {H.get(), X.get(), np.get()}, "number of inputs errors)"},
+        {sorvane, 0, {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, "number of outputs errors"},
+        {sorvane, 2, {H.get(), X.get(), np.get()}, "number of inputs errors)"},
+        {sorvane, 1, {real_H.get(), X.get(), complex_s.get(), complex_s.get(), complex_s.get()},
+         "chnl_eq and sym_mod_mat must be complex"},
+        {sorvane, 1, {H.get(), X.get(), np.get(), complex_s.get(), sn.get()}, "noise_power,Ns,and sim_num must be real"},
+        {sorvane_floor, 1, {H.get(), X.get(), complex_s.get(), Ns.get()}, "noise_power and Ns must be real"},
+        {sorvane_floor, 1, {H.get(), X_narrow.get(), np.get(), Ns.get()},
+         "sym_mod_mat must have at least as many columns as chnl_eq"},
+        {sorvane_floor, 1, {H.get(), X.get(), np.get(), bad_Ns.get()},
+         "Ns must be finite and between 1 and the number of columns of chnl_eq"},
+        {sorvane, 1, {H.get(), X.get(), np.get(), Ns.get(), bad_sim.get()},
+         "sim_num must be finite, not negative and below 2^31"},
+    };
+    for (const auto& r : refusals) {
+        const host_result got = call_host(r.f, r.nlhs, r.args);
+        check(!got.ok && got.error == r.message && got.out.empty(),
+              std::string("refusal \"") + r.message + "\", got \"" + got.error + "\"");
+    }
+
+    // The lower bound of h = 1 with +1, -1, bit for bit.
+    const mx_ptr h1 = complex_matrix({{{1, 0}}}), pm1 = complex_matrix({{{1, 0}}, {{-1, 0}}});
+    const mx_ptr one = real_scalar(1);
+    for (double noise_power : {1.0, 0.25}) {
+        const mx_ptr p = real_scalar(noise_power);
+        const host_result got = call_host(sorvane_floor, 1, {h1.get(), pm1.get(), p.get(), one.get()});
+        check(got.ok && got.real_1x1 && same_bits(antipodal_bound(noise_power), got.value),
+              "lower bound of h = 1, +-1 at noise power " + std::to_string(noise_power));
+    }
+
+    // sorvane against the plain kernel compiled here, under the same seeded
+    // generator (the C runtime's rand(), shared with the plug-in).
+    const struct { rows_list H; rows_list X; double noise_power, Ns, sim_num; } cases[] = {
+        {h22, qpsk_pairs(), 0.4, 2, 40},
+        {h22, qpsk_pairs(), 0.01, 2, 40},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}}, qpsk_pairs(), 0.4, 1, 10},
+        {{{{1, 0}}}, {{{1, 0}}, {{-1, 0}}, {{0, 1}}, {{0, -1}}}, 2.0, 1, 300},
+    };
+    for (const auto& c : cases) {
+        const mx_ptr Hc = complex_matrix(c.H), Xc = complex_matrix(c.X);
+        const mx_ptr npc = real_scalar(c.noise_power), Nsc = real_scalar(c.Ns), snc = real_scalar(c.sim_num);
+        std::srand(4321);
+        const host_result got = call_host(sorvane, 1, {Hc.get(), Xc.get(), npc.get(), Nsc.get(), snc.get()});
+        complex_rows h, x;
+        fill(h, c.H);
+        fill(x, c.X);
+        const int M = static_cast<int>(c.H.size()), N = static_cast<int>(c.H[0].size());
+        const int K = static_cast<int>(c.X.size());
+        const int ns = static_cast<int>(c.Ns), T = N / ns, Nr = M / T;
+        const int bits = static_cast<int>(std::log(double(K)) / 0.6931471805599453) / N;
+        std::srand(4321);
+        const double expected = mutual_info_plain(h.get(), x.get(), c.noise_power, static_cast<int>(c.sim_num), ns,
+                                                  Nr, T, bits);
+        check(got.ok && got.real_1x1 && same_bits(expected, got.value),
+              "sorvane bit for bit against the plain kernel (sim_num " + std::to_string(c.sim_num) + ")");
+    }
+
+    // sim_num = 0: NaN, and both warnings on standard output.
+    const mx_ptr zero = real_scalar(0);
+    const host_result nan_run = call_host(sorvane, 1, {H.get(), X.get(), np.get(), Ns.get(), zero.get()});
+    check(nan_run.ok && std::isnan(nan_run.value) && nan_run.out == "Nan occours 2.\nNan occours 3.\n",
+          "sim_num = 0 warnings, got \"" + nan_run.out + "\"");
+
+    // The platform's generator: RAND_MAX = 32767, the largest modulus
+    // 3.224465412 (u1 = 1/32767), and no platform sample beyond it.
+    check(RAND_MAX == 32767, "RAND_MAX is 32767");
+    scripted draws{{1, 0}};
+    cplx sample[1];
+    fill_gauss_noise_from(draws, RAND_MAX, sample, noise_scale, 1);
+    check(std::fabs(std::abs(sample[0]) - 3.224465412) < 1e-9, "largest modulus 3.224465412");
+    std::vector<cplx> noise(100000);
+    std::srand(99);
+    fill_gauss_noise(noise.data(), noise_scale, static_cast<int>(noise.size()));
+    double largest = 0.0;
+    for (const cplx& v : noise)
+        largest = std::max(largest, std::abs(v));
+    check(largest <= 3.2244654125, "platform samples within the largest modulus");
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed > 0 ? 1 : 0;
+}
