@@ -26,17 +26,6 @@ double bound(const rows_list& h, const rows_list& x, double noise_power, int Ns,
     return lower_bound_plain(H.get(), X.get(), noise_power, Ns, Nr, T, bits);
 }
 
-// All 16 two-entry QPSK vectors (+-1 +-i), first entry slowest.
-rows_list qpsk_pairs()
-{
-    const cplx q[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    rows_list rows;
-    for (cplx a : q)
-        for (cplx b : q)
-            rows.push_back({a, b});
-    return rows;
-}
-
 } // namespace
 
 TEST(LowerBound, Table)

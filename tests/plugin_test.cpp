@@ -2,7 +2,7 @@
 // loads build/sorvane.mexa64 and build/sorvane_floor.mexa64 against the
 // stand-in libmx and libmex it is linked with, and calls their mexFunction.
 #include "host.h"
-#include "sorvane/mutual_info_plain.h"
+#include "reference_estimate.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -30,15 +30,7 @@ struct problem {
     mx_ptr noise_power = real_scalar(0.4);
     mx_ptr Ns = real_scalar(2);
     mx_ptr sim_num = real_scalar(25);
-    problem()
-    {
-        const cplx q[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-        rows_list rows;
-        for (cplx a : q)
-            for (cplx b : q)
-                rows.push_back({a, b});
-        X = complex_matrix(rows);
-    }
+    problem() : X(complex_matrix(qpsk_pairs())) {}
 };
 
 mx_ptr with_shape(mx_ptr a, std::size_t m, std::size_t n)
@@ -214,11 +206,7 @@ TEST(Plugins, MonteCarloMatchesThePlainKernelUnderTheSameGenerator)
     rows_list qam16;
     for (cplx v : q16)
         qam16.push_back({v});
-    problem p;
-    rows_list pairs;
-    for (std::size_t j = 0; j < 16; ++j)
-        pairs.push_back({{mxGetPr(p.X.get())[j], mxGetPi(p.X.get())[j]},
-                         {mxGetPr(p.X.get())[j + 16], mxGetPi(p.X.get())[j + 16]}});
+    const rows_list pairs = qpsk_pairs();
     const struct { rows_list H, X; double noise_power, Ns, sim_num; } cases[] = {
         {{{{0.9, 0.3}}}, qam16, 0.1, 1, 200},
         {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}}, pairs, 0.4, 2, 60},
@@ -232,18 +220,9 @@ TEST(Plugins, MonteCarloMatchesThePlainKernelUnderTheSameGenerator)
         const host_result r = call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_TRUE(r.real_1x1);
-
-        complex_rows h, x;
-        fill_rows(h, c.H);
-        fill_rows(x, c.X);
-        const int M = static_cast<int>(c.H.size()), N = static_cast<int>(c.H[0].size());
-        const int K = static_cast<int>(c.X.size());
-        const int Ns_i = static_cast<int>(c.Ns), T = N / Ns_i, Nr = M / T;
-        const int bits = static_cast<int>(std::log(double(K)) / 0.6931471805599453) / N;
-        std::srand(1234);
-        const double expected = mutual_info_plain(h.get(), x.get(), c.noise_power, static_cast<int>(c.sim_num),
-                                                  Ns_i, Nr, T, bits);
-        EXPECT_TRUE(same_bits(expected, r.value));
+        EXPECT_TRUE(same_bits(plain_estimate(c.H, c.X, c.noise_power, static_cast<int>(c.Ns),
+                                             static_cast<int>(c.sim_num), 1234),
+                              r.value));
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/complex_rows.h"
 #include "stdout_capture.h"
-#include "worked_values.h"
+#include "fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -41,37 +41,5 @@ inline ::testing::AssertionResult same_bits(double expected, double actual)
     return ::testing::AssertionFailure() << "expected " << hex_of(expected) << ", got " << hex_of(actual);
 }
 
-using cplx = std::complex<double>;
-
 const double qnan = std::numeric_limits<double>::quiet_NaN();
 const double pinf = std::numeric_limits<double>::infinity();
-using rows_list = std::vector<std::vector<cplx>>;
-
-// A complex row matrix holding the given rows (all of equal length).
-inline void fill_rows(complex_rows& m, const rows_list& rows)
-{
-    const int r = static_cast<int>(rows.size());
-    const int c = r == 0 ? 0 : static_cast<int>(rows[0].size());
-    m.create(r, c);
-    for (int i = 0; i < r; ++i)
-        for (int j = 0; j < c; ++j)
-            m.get()[i][j] = rows[i][j];
-}
-
-// Unit-energy square QAM points of the given order (4 or 16), in the order
-// of their integer coordinates.
-inline std::vector<cplx> unit_qam(int order)
-{
-    const int side = order == 4 ? 2 : 4;
-    std::vector<cplx> points;
-    double energy = 0.0;
-    for (int a = 0; a < side; ++a)
-        for (int b = 0; b < side; ++b) {
-            points.emplace_back(2.0 * a - (side - 1), 2.0 * b - (side - 1));
-            energy += std::norm(points.back());
-        }
-    const double scale = std::sqrt(energy / points.size());
-    for (cplx& p : points)
-        p /= scale;
-    return points;
-}

@@ -4,8 +4,7 @@
 // lower bound bit for bit, sorvane bit for bit against the plain kernel under
 // the same seeded rand(), and the platform's noise range.
 #include "../host_calls.h"
-#include "../worked_values.h"
-#include "sorvane/mutual_info_plain.h"
+#include "../reference_estimate.h"
 #include "sorvane/noise_source.h"
 
 #include <windows.h>
@@ -46,27 +45,6 @@ mex_function load(const char* file)
     if (f == nullptr)
         std::printf("%s has no mexFunction: error %lu\n", file, static_cast<unsigned long>(GetLastError()));
     return f;
-}
-
-using cplx = std::complex<double>;
-using rows_list = std::vector<std::vector<cplx>>;
-
-rows_list qpsk_pairs()
-{
-    const cplx q[] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-    rows_list rows;
-    for (cplx a : q)
-        for (cplx b : q)
-            rows.push_back({a, b});
-    return rows;
-}
-
-void fill(complex_rows& m, const rows_list& rows)
-{
-    m.create(static_cast<int>(rows.size()), static_cast<int>(rows[0].size()));
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        for (std::size_t j = 0; j < rows[i].size(); ++j)
-            m.get()[i][j] = rows[i][j];
 }
 
 struct scripted {
@@ -145,16 +123,8 @@ int main()
         const mx_ptr npc = real_scalar(c.noise_power), Nsc = real_scalar(c.Ns), snc = real_scalar(c.sim_num);
         std::srand(4321);
         const host_result got = call_host(sorvane, 1, {Hc.get(), Xc.get(), npc.get(), Nsc.get(), snc.get()});
-        complex_rows h, x;
-        fill(h, c.H);
-        fill(x, c.X);
-        const int M = static_cast<int>(c.H.size()), N = static_cast<int>(c.H[0].size());
-        const int K = static_cast<int>(c.X.size());
-        const int ns = static_cast<int>(c.Ns), T = N / ns, Nr = M / T;
-        const int bits = static_cast<int>(std::log(double(K)) / 0.6931471805599453) / N;
-        std::srand(4321);
-        const double expected = mutual_info_plain(h.get(), x.get(), c.noise_power, static_cast<int>(c.sim_num), ns,
-                                                  Nr, T, bits);
+        const double expected =
+            plain_estimate(c.H, c.X, c.noise_power, static_cast<int>(c.Ns), static_cast<int>(c.sim_num), 4321);
         check(got.ok && got.real_1x1 && same_bits(expected, got.value),
               "sorvane bit for bit against the plain kernel (sim_num " + std::to_string(c.sim_num) + ")");
     }
