@@ -17,6 +17,13 @@ double noise_energy(const std::complex<double>* n, int Mp)
     return e;
 }
 
+std::unique_ptr<std::complex<double>[]> new_noise_vector(int Mp)
+{
+    std::unique_ptr<std::complex<double>[]> n;
+    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); }, "not enough memory for the noise vector");
+    return n;
+}
+
 double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
                            int L, int Mp)
 {

@@ -4,7 +4,9 @@
 
 #include "core/complex_rows.h"
 
+#include <cmath>
 #include <complex>
+#include <memory>
 
 // The noise scale: the double nearest sqrt(1/2), which gives E|n_k|^2 = 1.
 constexpr double noise_scale = 0.7071067811865476;
@@ -37,6 +39,16 @@ double noise_energy(const std::complex<double>* n, int Mp);
 // the row keeps ln 0 = -inf.
 double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
                            int L, int Mp);
+
+// ln s_i of row i: the logarithm of its sum, or by underflowed_row_log when
+// the sum came out exactly 0.
+inline double row_log(double s_i, const complex_row_matrix S, int i, const std::complex<double>* n, int L, int Mp)
+{
+    return s_i == 0.0 ? underflowed_row_log(S, i, n, L, Mp) : std::log(s_i);
+}
+
+// The noise vector of M' samples, both parts 0, created in a guarded region.
+std::unique_ptr<std::complex<double>[]> new_noise_vector(int Mp);
 
 // result = R - ((E/sim_num + (A/sim_num)/L) / (T ln 2)), R = Ns*bits, with
 // "Nan occours 2." when A/sim_num is NaN and "Nan occours 3." when the result is.

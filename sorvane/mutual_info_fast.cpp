@@ -16,9 +16,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int Mp = dim.Mp;
     const int L = dim.L;
 
-    std::unique_ptr<std::complex<double>[]> n;
-    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); },
-                     "not enough memory for the noise vector");
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
@@ -49,10 +47,8 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         }
         row_sums(table, n_re, n_im, sums.get());
         double a_t = 0.0;
-        for (int i = 0; i < L; ++i) {
-            const double s_i = sums[i];
-            a_t = a_t + (s_i == 0.0 ? underflowed_row_log(S.get(), i, n.get(), L, Mp) : std::log(s_i));
-        }
+        for (int i = 0; i < L; ++i)
+            a_t = a_t + row_log(sums[i], S.get(), i, n.get(), L, Mp);
         A = A + a_t;
     }
     const double result = mutual_info_result(A, E, sim_num, L, T, Ns, bits);

@@ -13,9 +13,7 @@ double mutual_info_plain(complex_row_matrix H, complex_row_matrix X, double nois
     const int Mp = dim.Mp;
     const int L = dim.L;
 
-    std::unique_ptr<std::complex<double>[]> n;
-    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); },
-                     "not enough memory for the noise vector");
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
     const complex_row_matrix s = S.get();
 
@@ -30,7 +28,7 @@ double mutual_info_plain(complex_row_matrix H, complex_row_matrix X, double nois
             double s_i = 0.0;
             for (int j = 0; j < L; ++j)
                 s_i = s_i + std::exp(-pair_distance(s[i], s[j], n.get(), Mp));
-            a_t = a_t + (s_i == 0.0 ? underflowed_row_log(s, i, n.get(), L, Mp) : std::log(s_i));
+            a_t = a_t + row_log(s_i, s, i, n.get(), L, Mp);
         }
         A = A + a_t;
     }
