@@ -265,5 +265,6 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
     const long before = resident_bytes();
     run(10000);
     const long growth = resident_bytes() - before;
+    std::printf("resident size grew by %ld bytes over 10,000 calls of each\n", growth);
     EXPECT_LT(growth, 1L << 20) << "resident size grew by " << growth << " bytes";
 }
