@@ -17,7 +17,7 @@ target_link_options(mx PRIVATE -static -Wl,--export-all-symbols -Wl,--exclude-li
 target_link_options(mex PRIVATE -static -Wl,--export-all-symbols -Wl,--exclude-libs,${runtime_libs})
 
 # --- Import libraries of what the host exports, from our own .def files ------
-find_program(MINGW_DLLTOOL NAMES x86_64-w64-mingw32-dlltool REQUIRED)
+find_program(MINGW_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
 set(HOST_IMPORT_LIBS "")
 foreach(lib mx mex)
     set(def ${PROJECT_SOURCE_DIR}/mex/windows/lib${lib}.def)

@@ -5,7 +5,7 @@ set -u
 build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-objdump=x86_64-w64-mingw32-objdump
+objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
 
 for plugin in sorvane sorvane_floor; do
     file=$build/$plugin.mexw64
