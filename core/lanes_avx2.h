@@ -18,17 +18,5 @@ struct avx2_lanes {
     static reg mul(reg a, reg b) { return _mm256_mul_pd(a, b); }
     // Lanes where a > b; false for NaN.
     static int above_mask(reg a, reg b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ)); }
-    // skip_threshold of every lane: (1077 - max(b, 1)) ln 2 + 1 with b the
-    // biased exponent of s; the exponent is turned into a double exactly by
-    // placing it in the significand of 2^52.
-    static reg skip_threshold(reg s)
-    {
-        const __m256i b = _mm256_and_si256(_mm256_srli_epi64(_mm256_castpd_si256(s), 52), _mm256_set1_epi64x(0x7ff));
-        const reg exponent = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(b, _mm256_set1_epi64x(0x4330000000000000))),
-                                           _mm256_set1_pd(4503599627370496.0));
-        const reg e = _mm256_max_pd(exponent, _mm256_set1_pd(1.0));
-        return _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1077.0), e), _mm256_set1_pd(0.6931471805599453)),
-                             _mm256_set1_pd(1.0));
-    }
 };
 } // namespace
