@@ -17,5 +17,3 @@ struct packed_table {
 
 inline int padded_count(int L) { return (L + 3) / 4 * 4; }
 
-// Copies S (L x Mp) into re and im, each of Mp*Lp doubles.
-void pack_table(const complex_row_matrix S, int L, int Mp, int Lp, double* re, double* im);

@@ -21,16 +21,13 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
 
     // The packed copy of S, the noise split into real and imaginary parts,
     // and the row sums of one draw.
-    const int Lp = padded_count(L);
-    std::unique_ptr<double[]> packed, noise_parts, sums;
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] {
-        packed.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp) * Lp]);
         noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]);
         sums.reset(new double[L]);
     }, "not enough memory for the received constellation table");
-    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
-    pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
-    const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
     const auto row_sums = path == simd_path::avx2 ? mc_row_sums_avx2 : mc_row_sums_sse2;

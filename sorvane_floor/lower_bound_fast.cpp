@@ -19,17 +19,14 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the inner sums and their skip thresholds.
-    const int Lp = padded_count(L);
-    std::unique_ptr<double[]> packed, work;
-    guarded_creation([&] {
-        packed.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp) * Lp]);
-        work.reset(new double[2 * static_cast<std::ptrdiff_t>(Lp)]);
-    }, "not enough memory for the received constellation table");
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    const int Lp = table.Lp;
+    std::unique_ptr<double[]> work;
+    guarded_creation([&] { work.reset(new double[2 * static_cast<std::ptrdiff_t>(Lp)]); },
+                     "not enough memory for the received constellation table");
     double* inner = work.get();
     double* threshold = work.get() + Lp;
-    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
-    pack_table(S.get(), L, Mp, Lp, packed.get(), packed.get() + half);
-    const packed_table table = {L, Lp, Mp, packed.get(), packed.get() + half};
     if (path == simd_path::avx2)
         lower_bound_inner_sums_avx2(table, inner, threshold);
     else
