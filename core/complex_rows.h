@@ -88,7 +88,6 @@ public:
         return m;
     }
     complex_row_matrix get() const { return m_; }
-    int rows() const { return rows_; }
 
 private:
     complex_row_matrix m_ = nullptr;

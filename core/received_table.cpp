@@ -46,7 +46,7 @@ std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, in
     const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
     std::unique_ptr<double[]> packed;
     guarded_creation([&] { packed.reset(new double[2 * half]); },
-                     "not enough memory for the received constellation table");
+                     "not enough memory for the packed received constellation table");
     double* re = packed.get();
     double* im = packed.get() + half;
     for (int k = 0; k < Mp; ++k)

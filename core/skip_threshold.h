@@ -17,8 +17,7 @@ namespace {
 // for x > (54 - e) ln 2; the margin of 1 covers the rounding of the platform's
 // exp and of this bound. For s = 0 the bound is 746.8: exp(-x) is exactly 0
 // there. A NaN x is never above the bound, so NaN still reaches the sum.
-// With b the biased exponent of s, 54 - e = 1077 - max(b, 1); the lanes'
-// version of this function computes the same value.
+// With b the biased exponent of s, 54 - e = 1077 - max(b, 1).
 inline double skip_threshold(double s)
 {
     std::uint64_t bits;

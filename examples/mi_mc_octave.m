@@ -10,7 +10,7 @@ function [mi, se] = mi_mc_octave(H, X, noise_power, Ns, draws)
   %   floor(log2 K)/N, L = 2^(Ns*T*bits), and the first Nr*T rows and Ns*T
   %   columns of H are used.
   [M, N] = size(H);
-  K = rows(X);
+  K = size(X, 1);
   T = fix(N / Ns); Nr = fix(M / T);
   bits = fix(fix(log(K) / log(2)) / N);
   Np = Ns * T; Mp = Nr * T; L = 2 ^ (Np * bits);

@@ -12,38 +12,38 @@
 %   octave-cli --path build/octave --path examples examples/mi_vs_snr.m
 
 H = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);
-H = H * sqrt(rows(H) / norm(H, 'fro') ^ 2);
+H = H * sqrt(size(H, 1) / norm(H, 'fro') ^ 2);
 H = complex(real(H), imag(H));
 Ns = 2;
 sim_num = 2000;
 snr_db = -10:2.5:30;
 alphabets = {'QPSK', qam(4); '16-QAM', qam(16)};
 
-estimate = zeros(numel(snr_db), rows(alphabets));
+estimate = zeros(numel(snr_db), size(alphabets, 1));
 bound = estimate;
 seconds = estimate;
-printf('2 x 2 channel, Ns = %d, %d noise draws per point\n\n', Ns, sim_num);
-printf('%8s', '');
-for a = 1:rows(alphabets)
-  printf(' | %-28s', alphabets{a, 1});
+fprintf('2 x 2 channel, Ns = %d, %d noise draws per point\n\n', Ns, sim_num);
+fprintf('%8s', '');
+for a = 1:size(alphabets, 1)
+  fprintf(' | %-28s', alphabets{a, 1});
 end
-printf('\n%8s', 'SNR dB');
-for a = 1:rows(alphabets)
-  printf(' | %9s %9s %8s', 'estimate', 'bound', 'seconds');
+fprintf('\n%8s', 'SNR dB');
+for a = 1:size(alphabets, 1)
+  fprintf(' | %9s %9s %8s', 'estimate', 'bound', 'seconds');
 end
-printf('\n');
+fprintf('\n');
 for p = 1:numel(snr_db)
   noise_power = 10 ^ (-snr_db(p) / 10);
-  printf('%8.1f', snr_db(p));
-  for a = 1:rows(alphabets)
-    X = candidate_vectors(alphabets{a, 2}, columns(H));
+  fprintf('%8.1f', snr_db(p));
+  for a = 1:size(alphabets, 1)
+    X = candidate_vectors(alphabets{a, 2}, size(H, 2));
     tic;
     estimate(p, a) = sorvane(H, X, noise_power, Ns, sim_num);
     bound(p, a) = sorvane_floor(H, X, noise_power, Ns);
     seconds(p, a) = toc;
-    printf(' | %9.4f %9.4f %8.3f', estimate(p, a), bound(p, a), seconds(p, a));
+    fprintf(' | %9.4f %9.4f %8.3f', estimate(p, a), bound(p, a), seconds(p, a));
   end
-  printf('\n');
+  fprintf('\n');
 end
 
 warning('off', 'Octave:gnuplot-graphics');
@@ -59,15 +59,17 @@ key = legend('QPSK, sorvane', 'QPSK, sorvane_floor', '16-QAM, sorvane', '16-QAM,
 set(key, 'interpreter', 'none');
 print(f, '-dpng', 'mi_vs_snr.png');
 close(f);
-printf('\nsaved mi_vs_snr.png\n');
+fprintf('\nsaved mi_vs_snr.png\n');
 
 % The same estimate in vectorised Octave code, side by side.
-X = candidate_vectors(qam(16), columns(H));
+X = candidate_vectors(qam(16), size(H, 2));
 noise_power = 10 ^ (-10 / 10);
 draws = 500;
 tic; mex_value = sorvane(H, X, noise_power, Ns, draws); mex_seconds = toc;
 tic; [octave_value, octave_se] = mi_mc_octave(H, X, noise_power, Ns, draws); octave_seconds = toc;
-printf('\n16-QAM at 10 dB, %d draws (L = %d candidates):\n', draws, rows(X));
-printf('  sorvane        %.4f bits in %.3f s\n', mex_value, mex_seconds);
-printf('  vectorised .m  %.4f bits (standard error %.4f) in %.3f s\n', octave_value, octave_se, octave_seconds);
-printf('  sorvane is %.1f times faster\n', octave_seconds / mex_seconds);
+T = size(H, 2) / Ns;
+L = 2 ^ (Ns * T * floor(floor(log2(size(X, 1))) / size(H, 2)));
+fprintf('\n16-QAM at 10 dB, %d draws (L = %d candidates):\n', draws, L);
+fprintf('  sorvane        %.4f bits in %.3f s\n', mex_value, mex_seconds);
+fprintf('  vectorised .m  %.4f bits (standard error %.4f) in %.3f s\n', octave_value, octave_se, octave_seconds);
+fprintf('  sorvane is %.1f times faster\n', octave_seconds / mex_seconds);

@@ -6,7 +6,7 @@ function c = qam(M)
   %   quadrature index b (no Gray mapping: the mutual information does not
   %   depend on the labelling).
   s = round(sqrt(M));
-  if s * s != M || s < 2
+  if s * s ~= M || s < 2
     error('qam: M must be a square of an integer >= 2');
   end
   k = (0:M-1).';

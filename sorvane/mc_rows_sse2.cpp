@@ -1,4 +1,5 @@
-// The Monte Carlo row sums on SSE2, the x86-64 baseline: two lanes.
+// The Monte Carlo row sums on SSE2, the x86-64 baseline: blocks of four
+// lanes held in two registers of two.
 #include "mc_rows.h"
 
 #include "core/lanes_sse2.h"

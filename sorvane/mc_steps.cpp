@@ -27,14 +27,18 @@ std::unique_ptr<std::complex<double>[]> new_noise_vector(int Mp)
 double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
                            int L, int Mp)
 {
-    double d_min = pair_distance(S[i], S[0], n, Mp);
+    const double inf = HUGE_VAL;
+    double d_min = inf;
     for (int j = 0; j < L; ++j) {
         const double d = pair_distance(S[i], S[j], n, Mp);
-        if (!std::isfinite(d))
-            return std::log(0.0);
+        if (std::isnan(d))
+            return d;
         if (d < d_min)
             d_min = d;
     }
+    if (d_min == inf)
+        return std::log(0.0);
+    // inf - d_min is inf and adds exp(-inf) = +0.
     double s = 0.0;
     for (int j = 0; j < L; ++j)
         s = s + std::exp(-(pair_distance(S[i], S[j], n, Mp) - d_min));

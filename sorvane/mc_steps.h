@@ -4,6 +4,7 @@
 
 #include "core/complex_rows.h"
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -32,19 +33,24 @@ inline double pair_distance(const std::complex<double>* si, const std::complex<d
 // with "NaN occours 1." (the noise source never makes one).
 double noise_energy(const std::complex<double>* n, int Mp);
 
-// ln s_i for a row i whose sum s_i = sum_j exp(-d_ij) came out exactly 0,
-// every term having underflowed. With every d_ij finite it is
-//   -d_min + ln sum_j exp(-(d_ij - d_min)),
-// whose sum holds exp(0) = 1 and so stays finite; with an infinite distance
-// the row keeps ln 0 = -inf.
+// ln s_i for a row i whose sum s_i = sum_j exp(-d_ij) came out below the
+// smallest normal double (zero included): its terms were subnormal or had
+// underflowed, and s_i keeps too few significant bits for its logarithm. In
+// the shifted form
+//   ln s_i = -d_min + ln sum_j exp(-(d_ij - d_min)),
+// d_min the smallest finite distance, the sum holds exp(0) = 1 and keeps full
+// precision. An infinite distance contributes exp(-inf) = 0 as in the plain
+// sum; a row of infinite distances alone keeps ln 0 = -inf, and a NaN
+// distance gives NaN.
 double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
                            int L, int Mp);
 
-// ln s_i of row i: the logarithm of its sum, or by underflowed_row_log when
-// the sum came out exactly 0.
+// ln s_i of row i: the logarithm of its sum, or the shifted form of
+// underflowed_row_log when the sum is below DBL_MIN. Above DBL_MIN the plain
+// logarithm is within the sum's own rounding, so those rows keep their bits.
 inline double row_log(double s_i, const complex_row_matrix S, int i, const std::complex<double>* n, int L, int Mp)
 {
-    return s_i == 0.0 ? underflowed_row_log(S, i, n, L, Mp) : std::log(s_i);
+    return s_i < DBL_MIN ? underflowed_row_log(S, i, n, L, Mp) : std::log(s_i);
 }
 
 // The noise vector of M' samples, both parts 0, created in a guarded region.

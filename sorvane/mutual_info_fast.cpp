@@ -24,10 +24,9 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     std::unique_ptr<double[]> noise_parts, sums;
-    guarded_creation([&] {
-        noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]);
-        sums.reset(new double[L]);
-    }, "not enough memory for the received constellation table");
+    guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]); },
+                     "not enough memory for the split noise vector");
+    guarded_creation([&] { sums.reset(new double[L]); }, "not enough memory for the row sums");
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
     const auto row_sums = path == simd_path::avx2 ? mc_row_sums_avx2 : mc_row_sums_sse2;

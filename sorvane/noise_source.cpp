@@ -8,12 +8,6 @@ struct platform_rand {
 };
 } // namespace
 
-std::complex<double> gauss_sample()
-{
-    platform_rand draw;
-    return gauss_sample_from(draw, RAND_MAX);
-}
-
 void fill_gauss_noise(std::complex<double>* out, double scale, int count)
 {
     platform_rand draw;

@@ -43,5 +43,4 @@ void fill_gauss_noise_from(Draw& draw, int bound, std::complex<double>* out, dou
 }
 
 // The shipped source: the platform's rand() and RAND_MAX, never seeded here.
-std::complex<double> gauss_sample();
 void fill_gauss_noise(std::complex<double>* out, double scale, int count);

@@ -18,13 +18,15 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
-    // The packed copy of S, the inner sums and their skip thresholds.
+    // The packed copy of S, which alone is read from here on, then the inner
+    // sums and their skip thresholds.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    S.release();
     const int Lp = table.Lp;
     std::unique_ptr<double[]> work;
     guarded_creation([&] { work.reset(new double[2 * static_cast<std::ptrdiff_t>(Lp)]); },
-                     "not enough memory for the received constellation table");
+                     "not enough memory for the inner sums");
     double* inner = work.get();
     double* threshold = work.get() + Lp;
     if (path == simd_path::avx2)
@@ -35,7 +37,5 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     double total = 0.0;
     for (int i = 0; i < L; ++i)
         total = total + std::log(inner[i]);
-    const double result = lower_bound_result(total, L, Ns, Nr, T, bits);
-    S.release();
-    return result;
+    return lower_bound_result(total, L, Ns, Nr, T, bits);
 }

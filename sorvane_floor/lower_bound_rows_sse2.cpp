@@ -1,4 +1,5 @@
-// The lower bound's inner sums on SSE2, the x86-64 baseline: two lanes.
+// The lower bound's inner sums on SSE2, the x86-64 baseline: blocks of four
+// lanes held in two registers of two.
 #include "lower_bound_rows.h"
 
 #include "core/lanes_sse2.h"

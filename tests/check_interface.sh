@@ -18,10 +18,13 @@ for plugin in sorvane sorvane_floor; do
     [ "$exports" = "mexFunction@@MEX" ] || fail "$plugin exports: $(echo $exports)"
 
     imports=$(imported "$file")
-    echo "$imports" | grep -qx 'mxCreateDoubleMatrix@v7.3' || fail "$plugin does not import mxCreateDoubleMatrix@v7.3"
-    for name in mxIsComplex mxGetPr mxGetPi mxGetM mxGetN mxIsDouble mxIsSparse mxGetNumberOfElements mexErrMsgTxt; do
-        echo "$imports" | grep -qx "$name" || fail "$plugin does not import $name unversioned"
-    done
+    # Exactly the host functions the entry point and the kernel call: none
+    # missing, none unexpected.
+    host_expected="mexErrMsgTxt mxCreateDoubleMatrix@v7.3 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
+    [ "$plugin" = sorvane ] && host_expected="$host_expected mxIsNaN"
+    host_expected=$(echo $host_expected | tr ' ' '\n' | sort | tr '\n' ' ')
+    host=$(echo "$imports" | grep -e '^mx' -e '^mex' | sort | tr '\n' ' ')
+    [ "$host" = "$host_expected" ] || fail "$plugin imports from the host: $host; expected: $host_expected"
     # Every import is libmx's, libmex's, glibc's, or an optional weak hook.
     stray=$(echo "$imports" | grep -v -e '@GLIBC_' -e '^mx' -e '^mex' \
         -e '^_ITM_' -e '^__gmon_start__$' -e '^_ZGTt' -e '^__cxa_pure_virtual$')

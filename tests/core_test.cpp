@@ -99,10 +99,11 @@ TEST(Dimensions, WorkedTable)
 
 TEST(ReceivedTable, NormalisationDividesBySigmaAndTouchesNothingElse)
 {
-        // 3 x 3 channel; the used block is 2 x 2.
+    // 3 x 3 channel; the used block is 2 x 2. Outside it every part is a
+    // finite sentinel, which a division reaching too far would change.
     const rows_list h = {{{0.1, -0.7}, {1.3, 2.9}, {5.0, 6.0}},
-                         {{-3.3, 0.9}, {7.1, -1e-300}, {qnan, 1.0}},
-                         {{9.0, 8.0}, {qnan, qnan}, {1.0, -1.0}}};
+                         {{-3.3, 0.9}, {7.1, -1e-300}, {3.0, 1.0}},
+                         {{9.0, 8.0}, {-0.3, 12.0}, {1.0, -1.0}}};
     for (double noise_power : {1.0, 4.0, 2.0, 3.0}) {
         complex_rows H;
         fill_rows(H, h);
@@ -144,9 +145,10 @@ TEST(ReceivedTable, RowDotStartsFromTheFirstProductAndAddsInOrder)
 
 TEST(ReceivedTable, TableHoldsNormalisedReceivedPointsOfTheUsedBlock)
 {
-        // H is 2 x 2 with a NaN outside the used block; X has an unused column
+    // H is 3 x 2 with finite sentinels outside the used 2 x 1 block (NaN
+    // there would hide a division reaching too far); X has an unused column
     // and an unused row full of NaN.
-    const rows_list h = {{{2.0, 0.0}, {qnan, qnan}}, {{0.0, 4.0}, {qnan, 1.0}}, {{qnan, 0.0}, {1.0, 1.0}}};
+    const rows_list h = {{{2.0, 0.0}, {3.0, 5.0}}, {{0.0, 4.0}, {6.0, 1.0}}, {{8.0, 0.0}, {1.0, 1.0}}};
     const rows_list x = {{{1.0, 1.0}, {qnan, qnan}}, {{-1.0, 0.5}, {qnan, 0.0}}, {{qnan, qnan}, {qnan, qnan}}};
     complex_rows H, X;
     fill_rows(H, h);
@@ -159,7 +161,12 @@ TEST(ReceivedTable, TableHoldsNormalisedReceivedPointsOfTheUsedBlock)
             EXPECT_TRUE(same_bits(expected[i][j].real(), S.get()[i][j].real())) << i << j;
             EXPECT_TRUE(same_bits(expected[i][j].imag(), S.get()[i][j].imag())) << i << j;
         }
-    EXPECT_TRUE(std::isnan(H.get()[2][0].real()));
+    for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 2; ++k)
+            if (j >= 2 || k >= 1) {
+                EXPECT_TRUE(same_bits(h[j][k].real(), H.get()[j][k].real())) << j << k;
+                EXPECT_TRUE(same_bits(h[j][k].imag(), H.get()[j][k].imag())) << j << k;
+            }
 }
 
 TEST(ReceivedTable, EmptyBlocks)

@@ -3,6 +3,7 @@
 // ends the call through the error report, and leaves nothing behind.
 #include "gateway/gateway.h"
 #include "host.h"
+#include "sorvane_floor/lower_bound_fast.h"
 #include "sorvane_floor/lower_bound_plain.h"
 
 #include <cstdlib>
@@ -109,22 +110,51 @@ TEST(EntryAllocation, EveryFailedCreationIsReportedReleasedAndEndsTheCall)
     fail_at = 0;
     EXPECT_EQ(messages, (std::set<std::string>{"not enough memory for chnl_eq and sym_mod_mat",
                                                "not enough memory for the noise vector",
-                                               "not enough memory for the received constellation table"}));
+                                               "not enough memory for the received constellation table",
+                                               "not enough memory for the packed received constellation table",
+                                               "not enough memory for the split noise vector",
+                                               "not enough memory for the row sums"}));
 }
 
-TEST(EntryAllocation, LowerBoundTableFailureReleasesThePartialTable)
+TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
-    for (long n : {1, 2, 3}) {
-        complex_rows H, X;
-        fill_rows(H, {{{1, 0}}});
-        fill_rows(X, {{{1, 0}}, {{-1, 0}}});
-        stdout_capture capture;
-        const long live = live_allocations;
-        fail_countdown = n;
-        EXPECT_THROW(lower_bound_plain(H.get(), X.get(), 1.0, 1, 1, 1, 1), call_error);
-        fail_countdown = 0;
-        EXPECT_EQ(live_allocations, live);
-        EXPECT_EQ(capture.finish(), "Standard exception: std::bad_alloc\n");
+    // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
+    // and the inner sums.
+    using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, int, int, int, int);
+    const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, int Ns, int Nr, int T,
+                                 int bits) { return lower_bound_fast(H, X, np, Ns, Nr, T, bits); };
+    const char* table = "not enough memory for the received constellation table";
+    const struct { const char* name; bound_kernel kernel; std::vector<const char*> messages; } cases[] = {
+        {"plain", lower_bound_plain, {table, table, table}},
+        {"fast", fast, {table, table, table, "not enough memory for the packed received constellation table",
+                        "not enough memory for the inner sums"}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t n = 1; n <= c.messages.size() + 1; ++n) {
+            complex_rows H, X;
+            fill_rows(H, {{{1, 0}}});
+            fill_rows(X, {{{1, 0}}, {{-1, 0}}});
+            stdout_capture capture;
+            const long live = live_allocations;
+            fail_countdown = static_cast<long>(n);
+            char error[128] = "";
+            try {
+                c.kernel(H.get(), X.get(), 1.0, 1, 1, 1, 1);
+            } catch (const call_error& e) {
+                std::snprintf(error, sizeof error, "%s", e.what());
+            }
+            const bool failed = fail_countdown == 0;
+            fail_countdown = 0;
+            EXPECT_EQ(live_allocations, live) << c.name << ", allocation " << n;
+            if (n <= c.messages.size()) {
+                EXPECT_TRUE(failed);
+                EXPECT_STREQ(error, c.messages[n - 1]) << c.name << ", allocation " << n;
+                EXPECT_EQ(capture.finish(), "Standard exception: std::bad_alloc\n") << c.name;
+            } else {
+                EXPECT_FALSE(failed) << c.name << " makes more allocations than listed";
+                EXPECT_STREQ(error, "");
+            }
+        }
     }
 }
 

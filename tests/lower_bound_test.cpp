@@ -7,7 +7,6 @@
 namespace {
 
 const double kappa = 0.4426950408889634;
-const double ln2 = 0.6931471805599453;
 
 struct bound_case {
     const char* name;
@@ -71,11 +70,27 @@ TEST(LowerBound, EqualRowsGiveMinusNrKappaUpToRounding)
     EXPECT_NEAR(got, -2.0 * kappa, 1e-14);
 }
 
-TEST(LowerBound, RepeatedCallsAreBitIdentical)
+TEST(LowerBound, GeneralChannelAgreesWithAnIndependentEvaluation)
 {
+    // A 2 x 2 channel with no symmetry and the 16 QPSK pairs, against the
+    // closed form evaluated directly in long double from H and X.
     const rows_list h = {{{0.3, -1.1}, {0.8, 0.2}}, {{-0.4, 0.5}, {1.2, -0.9}}};
-    const double first = bound(h, qpsk_pairs(), 0.37, 2, 2, 1, 2);
-    EXPECT_TRUE(same_bits(first, bound(h, qpsk_pairs(), 0.37, 2, 2, 1, 2)));
-    EXPECT_GT(first, 0.0);
-    EXPECT_LT(first, 4.0 - 2.0 * kappa);
+    const rows_list x = qpsk_pairs();
+    const double noise_power = 0.37;
+    using lcplx = std::complex<long double>;
+    std::vector<std::vector<lcplx>> s(x.size(), std::vector<lcplx>(2));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k)
+                s[i][j] += lcplx(h[j][k]) * lcplx(x[i][k]) / std::sqrt((long double)noise_power);
+    long double total = 0;
+    for (const auto& si : s) {
+        long double inner = 0;
+        for (const auto& sj : s)
+            inner += std::exp(-0.5L * (std::norm(si[0] - sj[0]) + std::norm(si[1] - sj[1])));
+        total += std::log(inner);
+    }
+    const long double ln2 = std::log(2.0L);
+    const long double expected = 2 * 2 - 2 * (1 / ln2 - 1) - total / (16 * 1 * ln2);
+    EXPECT_NEAR(bound(h, x, noise_power, 2, 2, 1, 2), static_cast<double>(expected), 1e-14);
 }

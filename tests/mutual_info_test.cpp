@@ -1,3 +1,4 @@
+#include "sorvane/mutual_info_fast.h"
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane_floor/lower_bound_plain.h"
 #include "support.h"
@@ -145,6 +146,77 @@ TEST(MutualInfo, EveryTermUnderflowingStaysFiniteNearR)
     EXPECT_TRUE(std::isfinite(got.value));
     EXPECT_NEAR(got.value, 1.0, 1e-9);
     EXPECT_EQ(got.out, "");
+}
+
+namespace {
+
+// Noise of a scripted energy: n_0 = sqrt(scripted_energy), the rest 0.
+double scripted_energy = 0.0;
+void scripted_sample(cplx* out, double, int count)
+{
+    for (int k = 0; k < count; ++k)
+        out[k] = {k == 0 ? std::sqrt(scripted_energy) : 0.0, 0.0};
+}
+
+// The estimate of every kernel: the plain one, then the fast one on each
+// instruction-set path this CPU has.
+std::vector<double> every_kernel(const rows_list& h, const rows_list& x, double noise_power, int sim_num,
+                                 int Ns, int Nr, int T, int bits, noise_fill fill, unsigned seed)
+{
+    std::vector<double> got;
+    std::vector<simd_path> paths = {simd_path::sse2};
+    if (simd_path_available(simd_path::avx2))
+        paths.push_back(simd_path::avx2);
+    for (int k = -1; k < static_cast<int>(paths.size()); ++k) {
+        complex_rows H, X;
+        fill_rows(H, h);
+        fill_rows(X, x);
+        std::srand(seed);
+        got.push_back(k < 0 ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, fill)
+                            : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits,
+                                               paths[k], fill));
+    }
+    return got;
+}
+
+} // namespace
+
+TEST(MutualInfo, SubnormalRowSumsKeepTheirLogarithm)
+{
+    // Candidates +-30 on h = 1: the only term of a row that is not 0 is its
+    // own, exp(-e) with e the draw's energy, so each sample is exactly
+    // e + (-e - e) / 2 = 0 and the estimate is 1. Between 708 and 745.13
+    // exp(-e) is subnormal (ln of it taken directly is off by up to a nat);
+    // above it, it is 0.
+    const rows_list pm30 = column({{30, 0}, {-30, 0}});
+    for (double e : {700.0, 720.0, 744.0, 745.2}) {
+        scripted_energy = e;
+        for (double v : every_kernel({{{1, 0}}}, pm30, 1.0, 3, 1, 1, 1, 1, scripted_sample, 1))
+            EXPECT_NEAR(v, 1.0, 1e-12) << "energy " << e;
+    }
+    // An infinite distance beside the finite self-distance: 1e300 apart,
+    // the difference squares to +inf and adds 0, as in the plain sum.
+    const rows_list far = column({{0, 0}, {1e300, 0}});
+    for (double e : {744.0, 745.2}) {
+        scripted_energy = e;
+        for (double v : every_kernel({{{1, 0}}}, far, 1.0, 2, 1, 1, 1, 1, scripted_sample, 1))
+            EXPECT_NEAR(v, 1.0, 1e-12) << "energy " << e << " beside an infinite distance";
+    }
+}
+
+TEST(MutualInfo, SubnormalBandAcrossReceiveDimensions)
+{
+    // Candidates +-1 on M' identical rows of 10 at noise power 1: the exact
+    // answer is 1 bit. Self-distances near M' fall in the subnormal band for
+    // M' from about 708 to 745 and reach into it from either side.
+    const rows_list pm1 = column({{1, 0}, {-1, 0}});
+    for (int Mp : {600, 700, 730, 760, 800, 1000}) {
+        const rows_list h(Mp, std::vector<cplx>{{10, 0}});
+        const std::vector<double> got = every_kernel(h, pm1, 1.0, 4000, 1, Mp, 1, 1, fill_gauss_noise, 2026);
+        std::printf("M' = %4d: %.10f\n", Mp, got[0]);
+        for (double v : got)
+            EXPECT_NEAR(v, 1.0, 1e-9) << "M' = " << Mp;
+    }
 }
 
 TEST(MutualInfo, SeededRunsRepeatAndConsecutiveCallsSeeNewNoise)

@@ -1,15 +1,16 @@
 % Deterministic values through Octave: the lower bound bit for bit, the
 % scalar inputs' first elements, and candidate data that takes no part.
-kappa = 0.4426950408889634;
-ln2 = 0.6931471805599453;
 h = complex(1, 0);
 pm1 = complex([1; -1], [0; 0]);
 
-% h = 1 with the candidates +1, -1: each inner sum is 1 + exp(-2/noise_power).
-for noise_power = [1 0.25]
-  inner = 1 + exp(-0.5 * (4 / noise_power));
-  total = log(inner) + log(inner);
-  expected = (1 - kappa) - ((total / 2) / (1 * ln2));
+% h = 1 with the candidates +1, -1: each inner sum is 1 + exp(-2/noise_power),
+% and the bound 1 - kappa - log2(1 + exp(-2/noise_power)). The bit patterns
+% were worked out once in Python, in the bound's order of operations (the
+% command is in tests/fixtures.h).
+antipodal = {1, '3fd7f2ac21860e22'; 0.25, '3fe1d17a6babfbd0'};
+for c = 1:2
+  noise_power = antipodal{c, 1};
+  expected = hex2num(antipodal{c, 2});
   got = sorvane_floor(h, pm1, noise_power, 1);
   expect_true(strcmp(num2hex(got), num2hex(expected)), 'bound %s, expected %s', num2hex(got), num2hex(expected));
   expect_true(isreal(got) && isa(got, 'double') && isequal(size(got), [1 1]), 'output is not a real 1 x 1 double');

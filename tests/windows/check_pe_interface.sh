@@ -30,11 +30,12 @@ for plugin in sorvane sorvane_floor; do
     # What it takes from libmx.dll and libmex.dll, by name.
     host=$(echo "$table" | awk '/DLL Name: libme?x\.dll/ {take = 1; next} /DLL Name:/ || /^$/ {take = 0}
                                 take && NF == 3 && $1 ~ /^[0-9a-f]+$/ {print $3}' | sort | tr '\n' ' ')
-    needed="mxCreateDoubleMatrix_730 mxGetM mxGetN mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse mexErrMsgTxt"
-    [ "$plugin" = sorvane ] && needed="$needed mxIsNaN"
-    for name in $needed; do
-        case " $host" in *" $name "*) ;; *) fail "$plugin does not import $name (has: $host)" ;; esac
-    done
+    # Exactly the host functions the entry point and the kernel call: none
+    # missing, none unexpected.
+    expected="mexErrMsgTxt mxCreateDoubleMatrix_730 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
+    [ "$plugin" = sorvane ] && expected="$expected mxIsNaN"
+    expected=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
+    [ "$host" = "$expected" ] || fail "$plugin imports from the host: $host; expected: $expected"
     case " $host" in *" mxCreateDoubleMatrix "*) fail "$plugin imports the small-array mxCreateDoubleMatrix" ;; esac
 done
 

@@ -10,7 +10,9 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-"$wine" "$program" "$@"
-status=$?
+# The program's status is kept past a failure, and the server is waited for
+# either way, so that no wineserver outlives the test.
+status=0
+"$wine" "$program" "$@" || status=$?
 "${wine%/*}/wineserver" -w 2>/dev/null || true
 exit $status
