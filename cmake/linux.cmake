@@ -9,12 +9,26 @@ target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/li
 set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/libmx.map)
 
 # --- The Linux plug-ins: build/sorvane.mexa64, build/sorvane_floor.mexa64 ----
-# Only mexFunction is exported, under the version MEX. libstdc++ and libgcc
-# are linked in, so a host that ships an older libstdc++ still loads them; the
-# dynamic dependencies are libmx, libmex and glibc alone. No run path is
-# recorded: the host provides its own libmx and libmex.
+# Only mexFunction is exported, under the version MEX. libstdc++ is linked
+# in, so a host that ships an older libstdc++ still loads them. They import
+# no glibc version above 2.17 and no libgcc_s version above 4.8.0, so they
+# load on every x86-64 Linux with glibc 2.17 or newer:
+# - libgcc is the shared libgcc_s.so.1 (every system has it, MATLAB ships
+#   one): the static unwinder would import _dl_find_object (2.35) and
+#   __pthread_key_create (2.34);
+# - unreferenced sections are dropped, and with them random_device's
+#   arc4random (2.36) and getentropy (2.25) and the file streams' fstat64
+#   (2.33);
+# - mex/linux/glibc_floor.c binds exp, log and pthread_once to their
+#   GLIBC_2.2.5 versions and defines __libc_single_threaded (2.32);
+#   libpthread.so.0 is NEEDED, where pthread_once lived before glibc 2.34.
+# The other dependencies are libmx, libmex, libm, libc and the loader. No run
+# path is recorded: the host provides its own libmx and libmex.
+add_library(sorvane_glibc_floor OBJECT mex/linux/glibc_floor.c)
+target_compile_options(sorvane_glibc_floor PRIVATE -fno-builtin)
+
 function(add_mex_plugin name source kernel_lib)
-    add_library(${name}_mexa64 MODULE ${source})
+    add_library(${name}_mexa64 MODULE ${source} $<TARGET_OBJECTS:sorvane_glibc_floor>)
     target_link_libraries(${name}_mexa64 PRIVATE sorvane_gateway ${kernel_lib} sorvane_core mx mex)
     set_target_properties(${name}_mexa64 PROPERTIES
         OUTPUT_NAME ${name}
@@ -24,9 +38,10 @@ function(add_mex_plugin name source kernel_lib)
         SKIP_BUILD_RPATH ON
         LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/plugin.map)
     target_link_options(${name}_mexa64 PRIVATE
-        -static-libstdc++ -static-libgcc
+        -static-libstdc++ -shared-libgcc -Wl,--gc-sections
         -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map
-        -Wl,--no-undefined -Wl,--as-needed)
+        -Wl,--no-undefined -Wl,--as-needed
+        -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
 endfunction()
 
 add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)

@@ -25,15 +25,31 @@ for plugin in sorvane sorvane_floor; do
     host_expected=$(echo $host_expected | tr ' ' '\n' | sort | tr '\n' ' ')
     host=$(echo "$imports" | grep -e '^mx' -e '^mex' | sort | tr '\n' ' ')
     [ "$host" = "$host_expected" ] || fail "$plugin imports from the host: $host; expected: $host_expected"
-    # Every import is libmx's, libmex's, glibc's, or an optional weak hook.
-    stray=$(echo "$imports" | grep -v -e '@GLIBC_' -e '^mx' -e '^mex' \
+    # Every import is libmx's, libmex's, glibc's, libgcc_s's, or an optional weak hook.
+    stray=$(echo "$imports" | grep -v -e '@GLIBC_' -e '@GCC_' -e '^mx' -e '^mex' \
         -e '^_ITM_' -e '^__gmon_start__$' -e '^_ZGTt' -e '^__cxa_pure_virtual$')
     [ -z "$stray" ] || fail "$plugin imports $(echo $stray)"
     weak_ok=$(readelf --dyn-syms -W "$file" | awk '$7 == "UND" && $5 != "WEAK" && $8 ~ /^(_ITM_|__gmon|_ZGTt|__cxa_pure)/')
     [ -z "$weak_ok" ] || fail "$plugin needs a hook that must stay weak: $weak_ok"
 
+    # The floor of the systems it loads on: glibc 2.17 and libgcc_s 4.8.0.
+    for floor in GLIBC_2.17 GCC_4.8.0; do
+        prefix=${floor%%_*}_
+        versions=$(echo "$imports" | sed -n "s/.*@\(${prefix}[0-9.]*\)\$/\1/p" | sort -uV)
+        highest=$(echo "$versions" | tail -n 1)
+        echo "$plugin: highest ${prefix%_} version imported: ${highest:-none} (floor $floor)"
+        for v in $versions; do
+            [ "$(printf '%s\n%s\n' "$v" "$floor" | sort -V | tail -n 1)" = "$floor" ] && continue
+            fail "$plugin imports $(echo "$imports" | grep "@$v\$" | tr '\n' ' ')above $floor"
+        done
+    done
+    for name in exp log; do
+        echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
+            fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
+    done
+
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
-    [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 libm.so.6 libmex.so libmx.so " ] ||
+    [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 libgcc_s.so.1 libm.so.6 libmex.so libmx.so libpthread.so.0 " ] ||
         fail "$plugin needs: $needed"
     readelf -d "$file" | grep -qE 'RPATH|RUNPATH' && fail "$plugin records a run path"
 done

@@ -1,0 +1,146 @@
+/* A C host that loads the Linux plug-ins and prints, one line each, what a
+ * fixed list of calls returns (bit patterns of the results, error texts and
+ * the plug-ins' own standard-output lines, in order). Run on the build
+ * machine and on an older glibc, the two outputs must be identical.
+ * Usage: load_host PLUGIN_DIR */
+#include "mex/stand_in/stand_in_host.h"
+
+#include <dlfcn.h>
+#include <math.h>
+#include <setjmp.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef void (*mex_function)(int, mxArray**, int, const mxArray**);
+
+extern jmp_buf* host_error_jump;
+extern char host_error_text[256];
+
+static mex_function load(const char* dir, const char* name)
+{
+    char path[4096];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == NULL) {
+        printf("load %s: %s\n", name, dlerror());
+        exit(1);
+    }
+    mex_function f = (mex_function)dlsym(handle, "mexFunction");
+    if (f == NULL) {
+        printf("load %s: no mexFunction\n", name);
+        exit(1);
+    }
+    return f;
+}
+
+/* An M x N complex matrix from row-major parts. */
+static mxArray* complex_matrix(int M, int N, const double* re, const double* im)
+{
+    mxArray* a = mxCreateDoubleMatrix(M, N, mxCOMPLEX);
+    for (int j = 0; j < M; ++j)
+        for (int c = 0; c < N; ++c) {
+            mxGetPr(a)[j + c * M] = re[j * N + c];
+            mxGetPi(a)[j + c * M] = im[j * N + c];
+        }
+    return a;
+}
+
+static mxArray* scalar(double v)
+{
+    mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
+    mxGetPr(a)[0] = v;
+    return a;
+}
+
+/* One call, as the host makes it; prints its result or its error. */
+static void call(const char* label, mex_function f, int nlhs, int nrhs, const mxArray** prhs)
+{
+    mxArray* out[1] = {NULL};
+    jmp_buf target;
+    fflush(stdout);
+    if (setjmp(target) == 0) {
+        host_error_jump = &target;
+        f(nlhs, out, nrhs, prhs);
+        host_error_jump = NULL;
+        fflush(stdout);
+        double v = mxGetPr(out[0])[0];
+        uint64_t bits;
+        memcpy(&bits, &v, sizeof bits);
+        printf("%s: %016llx (%.17g)\n", label, (unsigned long long)bits, v);
+    } else {
+        host_error_jump = NULL;
+        fflush(stdout);
+        printf("%s: error \"%s\"\n", label, host_error_text);
+    }
+    mxDestroyArray(out[0]);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        fprintf(stderr, "usage: load_host PLUGIN_DIR\n");
+        return 2;
+    }
+    mex_function sorvane = load(argv[1], "sorvane.mexa64");
+    mex_function sorvane_floor = load(argv[1], "sorvane_floor.mexa64");
+
+    /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
+    const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
+    double x_re[32], x_im[32];
+    const double q_re[] = {1, 1, -1, -1}, q_im[] = {1, -1, 1, -1};
+    for (int i = 0; i < 16; ++i) {
+        x_re[2 * i] = q_re[i / 4];
+        x_im[2 * i] = q_im[i / 4];
+        x_re[2 * i + 1] = q_re[i % 4];
+        x_im[2 * i + 1] = q_im[i % 4];
+    }
+    double qam_re[16], qam_im[16];
+    for (int i = 0; i < 16; ++i) {
+        qam_re[i] = (2 * (i / 4) - 3) / sqrt(10.0);
+        qam_im[i] = (2 * (i % 4) - 3) / sqrt(10.0);
+    }
+    const double one = 1.0, zero = 0.0, pm1_re[] = {1, -1}, pm1_im[] = {0, 0};
+    mxArray* H = complex_matrix(2, 2, h_re, h_im);
+    mxArray* X = complex_matrix(16, 2, x_re, x_im);
+    mxArray* h1 = complex_matrix(1, 1, &one, &zero);
+    mxArray* pm1 = complex_matrix(2, 1, pm1_re, pm1_im);
+    mxArray* qam16 = complex_matrix(16, 1, qam_re, qam_im);
+    mxArray* np04 = scalar(0.4);
+    mxArray* np01 = scalar(0.1);
+    mxArray* np1 = scalar(1.0);
+    mxArray* Ns1 = scalar(1);
+    mxArray* Ns2 = scalar(2);
+    mxArray* sim0 = scalar(0);
+    mxArray* sim50 = scalar(50);
+    mxArray* sim200 = scalar(200);
+    mxArray* Ns_complex = mxCreateDoubleMatrix(1, 1, mxCOMPLEX);
+    mxGetPr(Ns_complex)[0] = 2;
+
+    const mxArray* floor_qpsk[] = {H, X, np04, Ns2};
+    const mxArray* floor_pm1[] = {h1, pm1, np1, Ns1};
+    const mxArray* floor_qam[] = {h1, qam16, np01, Ns1};
+    const mxArray* mc_qpsk[] = {H, X, np04, Ns2, sim50};
+    const mxArray* mc_qam[] = {h1, qam16, np01, Ns1, sim200};
+    const mxArray* mc_none[] = {H, X, np04, Ns2, sim0};
+    const mxArray* mc_complex[] = {H, X, np04, Ns_complex, sim50};
+
+    call("sorvane_floor 2x2 QPSK pairs", sorvane_floor, 1, 4, floor_qpsk);
+    call("sorvane_floor h=1 +-1", sorvane_floor, 1, 4, floor_pm1);
+    call("sorvane_floor SISO 16-QAM", sorvane_floor, 1, 4, floor_qam);
+    srand(7);
+    call("sorvane seed 7, 2x2 QPSK pairs", sorvane, 1, 5, mc_qpsk);
+    call("sorvane next draws", sorvane, 1, 5, mc_qpsk);
+    srand(11);
+    call("sorvane seed 11, SISO 16-QAM", sorvane, 1, 5, mc_qam);
+    call("sorvane sim_num 0", sorvane, 1, 5, mc_none);
+    call("sorvane four inputs", sorvane, 1, 4, floor_qpsk);
+    call("sorvane no output", sorvane, 0, 5, mc_qpsk);
+    call("sorvane complex Ns", sorvane, 1, 5, mc_complex);
+    call("sorvane_floor five inputs", sorvane_floor, 1, 5, mc_qpsk);
+    srand(7);
+    call("sorvane seed 7 again", sorvane, 1, 5, mc_qpsk);
+    printf("done\n");
+    return 0;
+}

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Loads the Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
+# debootstrap and kept in the build folder: a C host built there with its own
+# compiler (the stand-in libmx, a libmex whose error report longjmps as
+# MATLAB's does) makes a fixed list of calls, and its output must be the same,
+# byte for byte, as that of the same host built and run on this machine.
+# Exits 77 (reported as skipped) where no chroot can be made.
+# Usage: run.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+work=$build/old_glibc
+root=$work/bullseye
+mkdir -p "$work"
+
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+
+[ "$(id -u)" -eq 0 ] || skip "making and entering a chroot needs root"
+command -v debootstrap >/dev/null || skip "debootstrap is not installed"
+
+if [ ! -f "$root/.complete" ]; then
+    # The Debian archive this machine's apt already uses (not its security
+    # or updates suites).
+    mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' 2>/dev/null |
+             awk '$3 == "deb" && $2 !~ /-/ {print $1; exit}')
+    [ -n "$mirror" ] || skip "apt's configuration names no Debian archive"
+    echo "making a Debian 11 chroot from $mirror (about a minute, once per build folder)"
+    rm -rf "$root"
+    mkdir -p "$root"
+    if ! debootstrap --variant=minbase --include=g++,libc6-dev bullseye "$root" "$mirror" \
+            >"$work/debootstrap.log" 2>&1; then
+        tail -n 5 "$work/debootstrap.log"
+        rm -rf "$root"
+        skip "debootstrap could not make the chroot from $mirror (log: $work/debootstrap.log)"
+    fi
+    touch "$root/.complete"
+fi
+echo "chroot: $(chroot "$root" ldd --version | head -n 1)"
+
+# The same host, from the same sources, in both places.
+build_host() {   # CC CXX DIR SRC: builds libmx.so, libmex.so and load_host in DIR
+    (cd "$3" &&
+     $2 -O2 -fPIC -shared -o libmx.so "$4/mex/stand_in/mx.cpp" \
+         -Wl,--version-script="$4/mex/libmx.map" -Wl,-soname,libmx.so &&
+     $1 -O2 -fPIC -shared -o libmex.so "$4/tests/old_glibc/longjmp_mex.c" -Wl,-soname,libmex.so &&
+     $1 -O2 -I"$4" -o load_host "$4/tests/old_glibc/load_host.c" -L. -lmx -lmex -ldl -lm)
+}
+
+inside=$root/sorvane
+rm -rf "$inside"
+mkdir -p "$inside/src/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
+cp -r "$src/mex/." "$inside/src/mex/"
+cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
+cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$inside/plugins/"
+chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
+chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. ./load_host plugins' >"$work/old.txt" 2>&1 || true
+
+native=$work/native
+rm -rf "$native"
+mkdir -p "$native"
+build_host cc c++ "$native" "$src"
+(cd "$native" && LD_LIBRARY_PATH=. ./load_host "$build") >"$work/new.txt" 2>&1 || true
+
+status=0
+if ! diff -u "$work/new.txt" "$work/old.txt"; then
+    echo "FAIL: the calls on glibc 2.31 differ from those on this machine (above: - here, + Debian 11)"
+    status=1
+fi
+# What the list must show: the warnings in order before their result, and
+# errors that crossed into the host by longjmp with the plug-in still usable.
+expected='sorvane seed 7, 2x2 QPSK pairs: 4
+Nan occours 2.
+Nan occours 3.
+sorvane sim_num 0: fff8000000000000 (-nan)
+sorvane four inputs: error "number of inputs errors)"
+sorvane complex Ns: error "noise_power,Ns,and sim_num must be real"
+done'
+missing=$(echo "$expected" | while IFS= read -r line; do
+    grep -qF -- "$line" "$work/old.txt" || echo "$line"
+done)
+if [ -n "$missing" ]; then
+    echo "FAIL: the Debian 11 run lacks:"
+    echo "$missing"
+    status=1
+fi
+[ "$(grep -n 'Nan occours' "$work/old.txt" | cut -d: -f2- | tr '\n' '|')" = "Nan occours 2.|Nan occours 3.|" ] ||
+    { echo "FAIL: the warnings are not the two lines in order"; status=1; }
+seed7=$(grep '^sorvane seed 7' "$work/old.txt" | sed 's/.*: //' | sort -u | wc -l)
+[ "$seed7" -eq 1 ] || { echo "FAIL: the same seed gave different results"; status=1; }
+
+cat "$work/old.txt"
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): both plug-ins load, and every call matches this machine's"
+exit $status
