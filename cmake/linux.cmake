@@ -46,6 +46,7 @@ endfunction()
 
 add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
 add_mex_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
+add_mex_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
 # The same sources against Octave's installed headers, with its default
@@ -80,6 +81,7 @@ if(MKOCTFILE)
     endfunction()
     add_octave_plugin(sorvane sorvane/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES})
     add_octave_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES})
+    add_octave_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp gateway/run_guarded.cpp ${SEED_SOURCES})
 else()
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

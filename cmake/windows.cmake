@@ -50,3 +50,4 @@ endfunction()
 
 add_mexw64_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
 add_mexw64_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
+add_mexw64_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 namespace {
@@ -13,8 +12,6 @@ namespace {
 // every product of sizes that is read must stay below 2^31.
 constexpr std::size_t index_limit = std::size_t(1) << 31;
 constexpr double count_limit = 2147483648.0;
-
-constexpr std::size_t message_capacity = 256;
 
 const char* const input_names[] = {"chnl_eq", "sym_mod_mat", "noise_power", "Ns", "sim_num"};
 
@@ -122,24 +119,9 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
     X.release();
 }
 
-// Runs the call; on failure copies its text into `message` and returns false.
-// All that the call created has been released when this returns.
-bool call_caught(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
-                 const mxArray* prhs[], char* message) noexcept
+void kernel_body(const void* context, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const char* text = "unexpected internal error";
-    try {
-        call(plugin, nlhs, plhs, nrhs, prhs);
-        return true;
-    } catch (const std::exception& e) {
-        std::strncpy(message, e.what(), message_capacity - 1);
-        message[message_capacity - 1] = '\0';
-        return false;
-    } catch (...) {
-    }
-    std::strncpy(message, text, message_capacity - 1);
-    message[message_capacity - 1] = '\0';
-    return false;
+    call(*static_cast<const plugin_entry*>(context), nlhs, plhs, nrhs, prhs);
 }
 
 } // namespace
@@ -147,9 +129,5 @@ bool call_caught(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs
 void run_entry(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
                const mxArray* prhs[])
 {
-    // The text lives on the stack: a host whose error report jumps out of
-    // this frame instead of unwinding it loses nothing.
-    char message[message_capacity];
-    if (!call_caught(plugin, nlhs, plhs, nrhs, prhs, message))
-        mexErrMsgTxt(message);
+    run_guarded(kernel_body, &plugin, nlhs, plhs, nrhs, prhs);
 }

@@ -23,6 +23,18 @@ struct plugin_entry {
     double (*kernel)(const kernel_call& call);
 };
 
+// The work of one host call. Every failure inside is a C++ exception.
+using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int nrhs,
+                            const mxArray* prhs[]);
+
+// Runs body(context, ...) for one host call: an exception leaving it is caught
+// here, after every owner inside has released what it took, and its text
+// ends the call through the one call to mexErrMsgTxt ("unexpected internal
+// error" for one that is not a std::exception). No C++ exception of the
+// plug-in leaves this function.
+void run_guarded(entry_body body, const void* context, int nlhs, mxArray* plhs[], int nrhs,
+                 const mxArray* prhs[]);
+
 // One host call: checks it, copies chnl_eq and sym_mod_mat into H and X,
 // runs the kernel and stores its result as the real 1 x 1 output. Every
 // failure inside is a C++ exception; it is caught here, every owner releases

@@ -3,7 +3,7 @@
 # need and that are missing.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev valgrind octave liboctave-dev gnuplot-nox g++-mingw-w64-x86-64 wine wine64
+packages=(cmake g++ make libgtest-dev valgrind octave liboctave-dev octave-parallel gnuplot-nox g++-mingw-w64-x86-64 wine wine64
           debootstrap)
 
 missing=()

@@ -10,7 +10,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
 imported() { readelf --dyn-syms -W "$1" | awk '$7 == "UND" && $8 != "" {print $8}'; }
 
-for plugin in sorvane sorvane_floor; do
+for plugin in sorvane sorvane_floor sorvane_seed; do
     file=$build/$plugin.mexa64
     [ -f "$file" ] || { fail "$file missing"; continue; }
 
@@ -22,6 +22,7 @@ for plugin in sorvane sorvane_floor; do
     # missing, none unexpected.
     host_expected="mexErrMsgTxt mxCreateDoubleMatrix@v7.3 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     [ "$plugin" = sorvane ] && host_expected="$host_expected mxIsNaN"
+    [ "$plugin" = sorvane_seed ] && host_expected="mexErrMsgTxt mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     host_expected=$(echo $host_expected | tr ' ' '\n' | sort | tr '\n' ' ')
     host=$(echo "$imports" | grep -e '^mx' -e '^mex' | sort | tr '\n' ' ')
     [ "$host" = "$host_expected" ] || fail "$plugin imports from the host: $host; expected: $host_expected"
@@ -43,7 +44,10 @@ for plugin in sorvane sorvane_floor; do
             fail "$plugin imports $(echo "$imports" | grep "@$v\$" | tr '\n' ' ')above $floor"
         done
     done
-    for name in exp log; do
+    # The seeding plug-in computes nothing; the kernels take exp and log at
+    # their oldest entry points.
+    [ "$plugin" = sorvane_seed ] && math="" || math="exp log"
+    for name in $math; do
         echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
             fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
     done

@@ -22,6 +22,7 @@ mex_function load(const char* file)
 
 mex_function sorvane() { static mex_function f = load("sorvane.mexa64"); return f; }
 mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa64"); return f; }
+mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"); return f; }
 
 // A valid problem: 2 x 2 channel, the 16 QPSK pairs.
 struct problem {
@@ -223,6 +224,70 @@ TEST(Plugins, MonteCarloMatchesThePlainKernelUnderTheSameGenerator)
         EXPECT_TRUE(same_bits(plain_estimate(c.H, c.X, c.noise_power, static_cast<int>(c.Ns),
                                              static_cast<int>(c.sim_num), 1234),
                               r.value));
+    }
+}
+
+TEST(Plugins, SeedPluginSeedsTheGeneratorSorvaneDrawsFrom)
+{
+    ASSERT_NE(sorvane_seed(), nullptr);
+    const rows_list h = {{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}};
+    const mx_ptr H = complex_matrix(h), X = complex_matrix(qpsk_pairs());
+    const mx_ptr np = real_scalar(0.4), Ns = real_scalar(2), sn = real_scalar(30);
+    auto seeded = [&](double seed) {
+        const mx_ptr s = real_scalar(seed);
+        const host_result r = call_host(sorvane_seed(), 0, {s.get()});
+        EXPECT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.out, "");
+        return call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()}).value;
+    };
+    // After sorvane_seed(s), sorvane is the plain kernel after srand(s),
+    // over the whole range of seeds.
+    for (double seed : {0.0, 1.0, 7.0, 20261223.0, 2147483648.0, 4294967295.0}) {
+        const double got = seeded(seed);
+        EXPECT_TRUE(same_bits(plain_estimate(h, qpsk_pairs(), 0.4, 2, 30, static_cast<unsigned>(seed)), got))
+            << "seed " << seed;
+        EXPECT_TRUE(same_bits(got, seeded(seed))) << "seed " << seed << " twice";
+    }
+    EXPECT_NE(bits_of(seeded(7)), bits_of(seeded(8)));
+
+    const mx_ptr seven = real_scalar(7);
+    const mx_ptr cplx_seed = complex_scalar(7, 1);
+    const mx_ptr int_seed(mxCreateNumericMatrix(1, 1, mxINT32_CLASS, mxREAL));
+    const mx_ptr sparse_seed(mxCreateSparse(1, 1, 1, mxREAL));
+    const mx_ptr empty(mxCreateDoubleMatrix(0, 0, mxREAL));
+    const mx_ptr pair = real_row({7, 8});
+    std::vector<mx_ptr> keep;
+    auto scalar = [&keep](double v) { keep.push_back(real_scalar(v)); return keep.back().get(); };
+    const struct {
+        int nlhs;
+        std::vector<const mxArray*> args;
+        const char* message;
+    } refusals[] = {
+        {0, {}, "sorvane_seed takes one input, the seed"},
+        {0, {seven.get(), seven.get()}, "sorvane_seed takes one input, the seed"},
+        {1, {seven.get()}, "sorvane_seed returns nothing: call it as a statement, sorvane_seed(seed)"},
+        {0, {cplx_seed.get()}, "seed must be real"},
+        {0, {int_seed.get()}, "seed must be a full double scalar"},
+        {0, {sparse_seed.get()}, "seed must be a full double scalar"},
+        {0, {empty.get()}, "seed must not be empty"},
+        {0, {pair.get()}, "seed must be a scalar, not an array"},
+        {0, {scalar(qnan)}, "seed must be finite, not NaN or Inf"},
+        {0, {scalar(pinf)}, "seed must be finite, not NaN or Inf"},
+        {0, {scalar(-pinf)}, "seed must be finite, not NaN or Inf"},
+        {0, {scalar(2.5)}, "seed must be an integer"},
+        {0, {scalar(-1)}, "seed must not be negative"},
+        {0, {scalar(4294967296.0)}, "seed must be at most 2^32 - 1 = 4294967295"},
+    };
+    for (const auto& c : refusals) {
+        // A refused call leaves the generator where it was.
+        std::srand(99);
+        const int next = std::rand();
+        std::srand(99);
+        const host_result r = call_host(sorvane_seed(), c.nlhs, c.args);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(std::rand(), next) << c.message;
     }
 }
 

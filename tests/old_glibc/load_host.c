@@ -65,6 +65,10 @@ static void call(const char* label, mex_function f, int nlhs, int nrhs, const mx
         f(nlhs, out, nrhs, prhs);
         host_error_jump = NULL;
         fflush(stdout);
+        if (nlhs == 0) {
+            printf("%s: done\n", label);
+            return;
+        }
         double v = mxGetPr(out[0])[0];
         uint64_t bits;
         memcpy(&bits, &v, sizeof bits);
@@ -85,6 +89,7 @@ int main(int argc, char** argv)
     }
     mex_function sorvane = load(argv[1], "sorvane.mexa64");
     mex_function sorvane_floor = load(argv[1], "sorvane_floor.mexa64");
+    mex_function sorvane_seed = load(argv[1], "sorvane_seed.mexa64");
 
     /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
     const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
@@ -115,6 +120,8 @@ int main(int argc, char** argv)
     mxArray* sim0 = scalar(0);
     mxArray* sim50 = scalar(50);
     mxArray* sim200 = scalar(200);
+    mxArray* seed7 = scalar(7);
+    mxArray* seed_half = scalar(0.5);
     mxArray* Ns_complex = mxCreateDoubleMatrix(1, 1, mxCOMPLEX);
     mxGetPr(Ns_complex)[0] = 2;
 
@@ -141,6 +148,11 @@ int main(int argc, char** argv)
     call("sorvane_floor five inputs", sorvane_floor, 1, 5, mc_qpsk);
     srand(7);
     call("sorvane seed 7 again", sorvane, 1, 5, mc_qpsk);
+    const mxArray* seed_args[] = {seed7};
+    const mxArray* bad_seed_args[] = {seed_half};
+    call("sorvane_seed 7", sorvane_seed, 0, 1, seed_args);
+    call("sorvane seed 7 through sorvane_seed", sorvane, 1, 5, mc_qpsk);
+    call("sorvane_seed 0.5", sorvane_seed, 0, 1, bad_seed_args);
     printf("done\n");
     return 0;
 }

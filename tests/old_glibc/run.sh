@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
+# Loads the three Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
 # debootstrap and kept in the build folder: a C host built there with its own
 # compiler (the stand-in libmx, a libmex whose error report longjmps as
 # MATLAB's does) makes a fixed list of calls, and its output must be the same,
@@ -54,7 +54,7 @@ rm -rf "$inside"
 mkdir -p "$inside/src/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
 cp -r "$src/mex/." "$inside/src/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
-cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$inside/plugins/"
+cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
 chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
@@ -77,6 +77,7 @@ Nan occours 3.
 sorvane sim_num 0: fff8000000000000 (-nan)
 sorvane four inputs: error "number of inputs errors)"
 sorvane complex Ns: error "noise_power,Ns,and sim_num must be real"
+sorvane_seed 0.5: error "seed must be an integer"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"
@@ -92,5 +93,5 @@ seed7=$(grep '^sorvane seed 7' "$work/old.txt" | sed 's/.*: //' | sort -u | wc -
 [ "$seed7" -eq 1 ] || { echo "FAIL: the same seed gave different results"; status=1; }
 
 cat "$work/old.txt"
-[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): both plug-ins load, and every call matches this machine's"
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the three plug-ins load, and every call matches this machine's"
 exit $status

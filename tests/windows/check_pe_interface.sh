@@ -7,7 +7,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
 
-for plugin in sorvane sorvane_floor; do
+for plugin in sorvane sorvane_floor sorvane_seed; do
     file=$build/$plugin.mexw64
     [ -f "$file" ] || { fail "$file missing"; continue; }
     table=$($objdump -p "$file")
@@ -34,6 +34,7 @@ for plugin in sorvane sorvane_floor; do
     # missing, none unexpected.
     expected="mexErrMsgTxt mxCreateDoubleMatrix_730 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     [ "$plugin" = sorvane ] && expected="$expected mxIsNaN"
+    [ "$plugin" = sorvane_seed ] && expected="mexErrMsgTxt mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     expected=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
     [ "$host" = "$expected" ] || fail "$plugin imports from the host: $host; expected: $expected"
     case " $host" in *" mxCreateDoubleMatrix "*) fail "$plugin imports the small-array mxCreateDoubleMatrix" ;; esac

@@ -135,6 +135,35 @@ int main()
     check(nan_run.ok && std::isnan(nan_run.value) && nan_run.out == "Nan occours 2.\nNan occours 3.\n",
           "sim_num = 0 warnings, got \"" + nan_run.out + "\"");
 
+    // sorvane_seed seeds the same msvcrt.dll rand() state that sorvane draws
+    // from, on this (the host's) thread: seeding through the plug-in gives
+    // the bits of the host's own srand.
+    const mex_function sorvane_seed = load("sorvane_seed.mexw64");
+    check(sorvane_seed != nullptr, "sorvane_seed loads");
+    if (sorvane_seed != nullptr) {
+        for (double seed : {0.0, 7.0, 4294967295.0}) {
+            const mx_ptr s = real_scalar(seed);
+            const host_result seeded = call_host(sorvane_seed, 0, {s.get()});
+            const host_result via_plugin = call_host(sorvane, 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            std::srand(static_cast<unsigned>(seed));
+            const host_result via_host = call_host(sorvane, 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            check(seeded.ok && via_plugin.ok && same_bits(via_host.value, via_plugin.value),
+                  "sorvane_seed(" + std::to_string(seed) + ") then sorvane equals srand then sorvane");
+        }
+        const mx_ptr s7 = real_scalar(7), frac = real_scalar(2.5), big = real_scalar(4294967296.0);
+        const struct { int nlhs; std::vector<const mxArray*> args; const char* message; } seed_refusals[] = {
+            {0, {}, "sorvane_seed takes one input, the seed"},
+            {1, {s7.get()}, "sorvane_seed returns nothing: call it as a statement, sorvane_seed(seed)"},
+            {0, {complex_s.get()}, "seed must be real"},
+            {0, {frac.get()}, "seed must be an integer"},
+            {0, {big.get()}, "seed must be at most 2^32 - 1 = 4294967295"},
+        };
+        for (const auto& r : seed_refusals) {
+            const host_result got = call_host(sorvane_seed, r.nlhs, r.args);
+            check(!got.ok && got.error == r.message, std::string("seed refusal \"") + r.message + "\", got \"" + got.error + "\"");
+        }
+    }
+
     // The platform's generator: RAND_MAX = 32767, the largest modulus
     // 3.224465412 (u1 = 1/32767), and no platform sample beyond it.
     check(RAND_MAX == 32767, "RAND_MAX is 32767");

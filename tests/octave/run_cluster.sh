@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs test_cluster.m against a server of Octave's parallel package started
+# here for the test, on the loopback address, and stops the server after.
+# The server refuses to run as root: as root it runs as nobody, on copies of
+# the plug-ins and the examples in a folder nobody can read.
+# Usage: run_cluster.sh OCTAVE_MEX_DIR EXAMPLES_DIR TEST_DIR
+set -u
+mex_dir=$(cd "$1" && pwd)
+examples_dir=$(cd "$2" && pwd)
+test_dir=$(cd "$3" && pwd)
+server=/usr/libexec/octave-pserver
+[ -x "$server" ] || server=$(command -v octave-pserver || true)
+[ -n "$server" ] || { echo "SKIPPED: octave-pserver (Debian's octave-parallel) is not installed"; exit 77; }
+pidfile=/tmp/.octave-$(hostname).pid
+[ -e "$pidfile" ] && kill -0 "$(cat "$pidfile")" 2>/dev/null &&
+    { echo "SKIPPED: another parallel server is running (pid file $pidfile)"; exit 77; }
+rm -f "$pidfile"
+
+shared=$(mktemp -d /tmp/sorvane-cluster.XXXXXX)
+server_user=$(id -un)
+[ "$(id -u)" -eq 0 ] && server_user=nobody
+cleanup() {
+    [ -f "$pidfile" ] && kill "$(cat "$pidfile")" 2>/dev/null
+    rm -f "$pidfile"
+    # The server's own workers end shortly after it.
+    for _ in $(seq 50); do
+        pgrep -u "$server_user" -f __rfeval_slave__ >/dev/null || break
+        sleep 0.1
+    done
+    rm -rf "$shared"
+}
+trap cleanup EXIT
+mkdir -p "$shared/mex" "$shared/m"
+cp "$mex_dir"/*.mex "$shared/mex/"
+cp "$examples_dir"/*.m "$shared/m/"
+chmod -R a+rX "$shared"
+
+if [ "$(id -u)" -eq 0 ]; then
+    runuser -u nobody -- env HOME=/tmp "$server" --octave-binary="$(command -v octave-cli)" --no-auth >/dev/null
+else
+    "$server" --octave-binary="$(command -v octave-cli)" --no-auth >/dev/null
+fi
+for _ in $(seq 50); do [ -s "$pidfile" ] && break; sleep 0.1; done
+[ -s "$pidfile" ] || { echo "FAIL: the server did not start"; exit 1; }
+
+cd "$shared"
+SORVANE_CLUSTER_MEX=$shared/mex SORVANE_CLUSTER_M=$shared/m OCTAVE_HISTFILE=/dev/null \
+    timeout 300 octave-cli --norc --no-history --no-window-system \
+    --path "$shared/mex" --path "$shared/m" --path "$test_dir" "$test_dir/test_cluster.m"
