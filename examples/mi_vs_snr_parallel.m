@@ -7,7 +7,8 @@ function result = mi_vs_snr_parallel(workers, sim_num, snr_db)
   %   on `workers` parallel workers (default: the number of cores), then
   %   serially, prints the table and the speed-up, and checks that both runs
   %   give the same bits. result holds estimate, bound, serial_estimate,
-  %   serial_bound, identical, parallel_seconds and serial_seconds.
+  %   serial_bound, identical, parallel_seconds, startup_seconds (the
+  %   workers' start, not in parallel_seconds) and serial_seconds.
   %
   %   Every task seeds the noise generator first, with base_seed + its index:
   %   fresh workers all start from the same generator state, so unseeded
@@ -44,13 +45,22 @@ function result = mi_vs_snr_parallel(workers, sim_num, snr_db)
   tasks = points * numel(names);
   % Task k: SNR point task_point(k) of alphabet task_alphabet(k), seeded
   % with base_seed + k (the workers need a handle they can be sent, so the
-  % task is an anonymous function over seeded_point).
+  % task is an anonymous function over seeded_point). The larger alphabet's
+  % tasks, hundreds of times longer, are handed out first.
   task_point = repmat(1:points, 1, numel(names));
-  task_alphabet = kron(1:numel(names), ones(1, points));
+  task_alphabet = kron(numel(names):-1:1, ones(1, points));
   task_noise = 10 .^ (-snr_db(task_point) / 10);
   run_task = @(k) seeded_point(base_seed + k, H, X{task_alphabet(k)}, task_noise(k), Ns, sim_num);
 
-  % The parallel run.
+  % The parallel run, after the workers have started (Octave's parallel
+  % package starts them on first use and keeps them).
+  startup_seconds = 0;
+  if exist('OCTAVE_VERSION', 'builtin') ~= 0 && isnumeric(workers)
+    pkg('load', 'parallel');
+    tic;
+    pararrayfun(workers, @(k) k, 1:workers, 'VerboseLevel', 0);
+    startup_seconds = toc;
+  end
   tic;
   if exist('OCTAVE_VERSION', 'builtin') ~= 0
     pkg('load', 'parallel');
@@ -76,12 +86,15 @@ function result = mi_vs_snr_parallel(workers, sim_num, snr_db)
   end
   serial_seconds = toc;
 
-  result.estimate = reshape(parallel_out(:, 1), points, numel(names));
-  result.bound = reshape(parallel_out(:, 2), points, numel(names));
-  result.serial_estimate = reshape(serial_out(:, 1), points, numel(names));
-  result.serial_bound = reshape(serial_out(:, 2), points, numel(names));
+  % Rows: SNR points; columns: alphabets in the order of names.
+  by_point = @(v) fliplr(reshape(v, points, numel(names)));
+  result.estimate = by_point(parallel_out(:, 1));
+  result.bound = by_point(parallel_out(:, 2));
+  result.serial_estimate = by_point(serial_out(:, 1));
+  result.serial_bound = by_point(serial_out(:, 2));
   result.identical = isequal(typecast(parallel_out(:), 'uint64'), typecast(serial_out(:), 'uint64'));
   result.parallel_seconds = parallel_seconds;
+  result.startup_seconds = startup_seconds;
   result.serial_seconds = serial_seconds;
 
   fprintf('2 x 2 channel, Ns = %d, %d noise draws per point, seeds %d + task\n\n', Ns, sim_num, base_seed);
@@ -96,8 +109,8 @@ function result = mi_vs_snr_parallel(workers, sim_num, snr_db)
   else
     where = 'cluster';
   end
-  fprintf('\n%d tasks: %s %.2f s, serial %.2f s, speed-up %.1fx\n', tasks, where, ...
-          parallel_seconds, serial_seconds, serial_seconds / parallel_seconds);
+  fprintf('\n%d tasks: %s %.2f s (after %.2f s to start them), serial %.2f s, speed-up %.1fx\n', ...
+          tasks, where, parallel_seconds, startup_seconds, serial_seconds, serial_seconds / parallel_seconds);
   if result.identical
     fprintf('parallel and serial results: bit-identical\n');
   else

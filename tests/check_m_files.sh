@@ -22,6 +22,7 @@ my @rules = (
      "Octave-only keyword (MATLAB: end)"],
     [qr/(\+\+|--|[-+*\/^|&]=)/, "increment or compound assignment"],
     [qr/(?<![\w.])(rows|columns)\s*\(/, "Octave-only function (MATLAB: size(x, 1), size(x, 2))"],
+    [qr/\)\(/, "indexing the result of a call, f(x)(k) (MATLAB: assign it first)"],
 );
 my $failures = 0;
 for my $file (@ARGV) {
