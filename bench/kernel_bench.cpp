@@ -7,6 +7,7 @@
 //   kernel_bench --check   one short run of every workload; exit 1 on any
 //                          difference in bits
 //   kernel_bench --sse2    the shipped kernels on their SSE2 path
+//   kernel_bench --generic the shipped kernels on their portable path
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "core/simd_path.h"
@@ -247,10 +248,12 @@ int main(int argc, char** argv)
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--check") == 0)
             check = true;
-        else if (std::strcmp(argv[a], "--sse2") == 0)
+        else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
             path = simd_path::sse2;
+        else if (std::strcmp(argv[a], "--generic") == 0)
+            path = simd_path::generic;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2]\n");
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --generic]\n");
             return 2;
         }
     }
@@ -261,7 +264,7 @@ int main(int argc, char** argv)
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
     };
     const double snrs[] = {-5.0, 10.0, 30.0};
-    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2 ? "AVX2" : "SSE2", repeats);
+    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2 ? "AVX2" : path == simd_path::sse2 ? "SSE2" : "portable", repeats);
     std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
                 "shipped ms", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
     bool all_identical = true;

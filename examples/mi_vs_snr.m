@@ -9,7 +9,7 @@
 % Then times sorvane against the same estimate in vectorised Octave code.
 %
 % Run from the project's root after building:
-%   octave-cli --path build/octave --path examples examples/mi_vs_snr.m
+%   octave-cli --path build/octave --path toolbox --path examples examples/mi_vs_snr.m
 
 H = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);
 H = H * sqrt(size(H, 1) / norm(H, 'fro') ^ 2);

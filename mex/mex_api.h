@@ -1,11 +1,12 @@
 /* The part of the MEX host interface that the plug-ins call: libmx for
  * arrays, libmex for the error report. The declarations follow the host's C
  * API (C linkage, separate storage of real and imaginary parts). Building for
- * GNU Octave, its own installed header takes their place. */
+ * GNU Octave, or with MATLAB's own mex command, the host's installed header
+ * takes their place. */
 #ifndef SORVANE_MEX_API_H
 #define SORVANE_MEX_API_H
 
-#if defined(SORVANE_HOST_OCTAVE)
+#if defined(SORVANE_HOST_OCTAVE) || defined(SORVANE_HOST_MATLAB)
 
 #include <mex.h>
 

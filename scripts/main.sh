@@ -7,4 +7,4 @@ bash scripts/install_deps.sh
 cmake -S . -B build >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 OCTAVE_HISTFILE=/dev/null octave-cli --norc --no-history --no-window-system \
-    --path build/octave --path examples examples/mi_vs_snr.m
+    --path build/octave --path toolbox --path examples examples/mi_vs_snr.m

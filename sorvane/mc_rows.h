@@ -5,5 +5,6 @@
 
 #include "core/packed_table.h"
 
+void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums);
 void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums);
 void mc_row_sums_avx2(const packed_table& S, const double* n_re, const double* n_im, double* sums);

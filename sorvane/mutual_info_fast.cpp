@@ -29,7 +29,13 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     guarded_creation([&] { sums.reset(new double[L]); }, "not enough memory for the row sums");
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
-    const auto row_sums = path == simd_path::avx2 ? mc_row_sums_avx2 : mc_row_sums_sse2;
+    auto row_sums = mc_row_sums_generic;
+#if SORVANE_X86_PATHS
+    if (path == simd_path::avx2)
+        row_sums = mc_row_sums_avx2;
+    else if (path == simd_path::sse2)
+        row_sums = mc_row_sums_sse2;
+#endif
 
     double E = 0.0;
     double A = 0.0;

@@ -29,10 +29,14 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
                      "not enough memory for the inner sums");
     double* inner = work.get();
     double* threshold = work.get() + Lp;
+    auto inner_sums = lower_bound_inner_sums_generic;
+#if SORVANE_X86_PATHS
     if (path == simd_path::avx2)
-        lower_bound_inner_sums_avx2(table, inner, threshold);
-    else
-        lower_bound_inner_sums_sse2(table, inner, threshold);
+        inner_sums = lower_bound_inner_sums_avx2;
+    else if (path == simd_path::sse2)
+        inner_sums = lower_bound_inner_sums_sse2;
+#endif
+    inner_sums(table, inner, threshold);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

@@ -5,5 +5,6 @@
 
 #include "core/packed_table.h"
 
+void lower_bound_inner_sums_generic(const packed_table& S, double* inner, double* threshold);
 void lower_bound_inner_sums_sse2(const packed_table& S, double* inner, double* threshold);
 void lower_bound_inner_sums_avx2(const packed_table& S, double* inner, double* threshold);

@@ -5,8 +5,8 @@
 # Usage: check_m_files.sh SOURCE_DIR
 set -u
 cd "$1" || exit 1
-files=$(git ls-files '*.m' 2>/dev/null | grep -v '^tests/')
-[ -n "$files" ] || files=$(find . -name '*.m' -not -path './tests/*' -not -path './build*' | sed 's|^\./||')
+files=$(git ls-files '*.m' '*.m.in' 2>/dev/null | grep -v '^tests/')
+[ -n "$files" ] || files=$(find . \( -name '*.m' -o -name '*.m.in' \) -not -path './tests/*' -not -path './build*' | sed 's|^\./||')
 [ -n "$files" ] || { echo "FAIL: no .m files found"; exit 1; }
 
 # shellcheck disable=SC2086

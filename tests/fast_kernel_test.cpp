@@ -61,15 +61,7 @@ dims derive(const shape& s)
     return {s.Ns, s.M / T, T, static_cast<int>(std::log(double(s.K)) / 0.6931471805599453) / s.N};
 }
 
-std::vector<simd_path> paths()
-{
-    std::vector<simd_path> all = {simd_path::sse2};
-    if (simd_path_available(simd_path::avx2))
-        all.push_back(simd_path::avx2);
-    return all;
-}
-
-const char* path_name(simd_path p) { return p == simd_path::avx2 ? "avx2" : "sse2"; }
+std::vector<simd_path> paths() { return every_simd_path(); }
 
 double floor_plain(const problem& p, double noise_power, dims d)
 {

@@ -164,9 +164,7 @@ std::vector<double> every_kernel(const rows_list& h, const rows_list& x, double 
                                  int Ns, int Nr, int T, int bits, noise_fill fill, unsigned seed)
 {
     std::vector<double> got;
-    std::vector<simd_path> paths = {simd_path::sse2};
-    if (simd_path_available(simd_path::avx2))
-        paths.push_back(simd_path::avx2);
+    const std::vector<simd_path> paths = every_simd_path();
     for (int k = -1; k < static_cast<int>(paths.size()); ++k) {
         complex_rows H, X;
         fill_rows(H, h);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "core/simd_path.h"
 #include "stdout_capture.h"
 #include "fixtures.h"
 
@@ -43,3 +44,18 @@ inline ::testing::AssertionResult same_bits(double expected, double actual)
 
 const double qnan = std::numeric_limits<double>::quiet_NaN();
 const double pinf = std::numeric_limits<double>::infinity();
+
+// Every instruction-set path of the fast kernels that this CPU can run.
+inline std::vector<simd_path> every_simd_path()
+{
+    std::vector<simd_path> all;
+    for (simd_path p : {simd_path::generic, simd_path::sse2, simd_path::avx2})
+        if (simd_path_available(p))
+            all.push_back(p);
+    return all;
+}
+
+inline const char* path_name(simd_path p)
+{
+    return p == simd_path::avx2 ? "avx2" : p == simd_path::sse2 ? "sse2" : "generic";
+}

@@ -2,11 +2,11 @@
 # Runs test_cluster.m against a server of Octave's parallel package started
 # here for the test, on the loopback address, and stops the server after.
 # The server refuses to run as root: as root it runs as nobody, on copies of
-# the plug-ins and the examples in a folder nobody can read.
-# Usage: run_cluster.sh OCTAVE_MEX_DIR EXAMPLES_DIR TEST_DIR
+# the plug-ins, the helpers and the examples in a folder nobody can read.
+# Usage: run_cluster.sh OCTAVE_MEX_DIR SOURCE_DIR TEST_DIR
 set -u
 mex_dir=$(cd "$1" && pwd)
-examples_dir=$(cd "$2" && pwd)
+source_dir=$(cd "$2" && pwd)
 test_dir=$(cd "$3" && pwd)
 server=/usr/libexec/octave-pserver
 [ -x "$server" ] || server=$(command -v octave-pserver || true)
@@ -32,7 +32,7 @@ cleanup() {
 trap cleanup EXIT
 mkdir -p "$shared/mex" "$shared/m"
 cp "$mex_dir"/*.mex "$shared/mex/"
-cp "$examples_dir"/*.m "$shared/m/"
+cp "$source_dir"/toolbox/*.m "$source_dir"/examples/*.m "$shared/m/"
 chmod -R a+rX "$shared"
 
 if [ "$(id -u)" -eq 0 ]; then

@@ -1,0 +1,50 @@
+// Four lanes in plain doubles, for CPUs without the x86 vector units: each
+// lane performs exactly the scalar sequence of operations (a compiler that
+// vectorises these loops keeps every lane's operations as they are).
+// Internal linkage keeps these copies to the files that include them.
+#pragma once
+
+namespace {
+struct generic_lanes {
+    struct reg {
+        double v[4];
+    };
+    static constexpr int width = 4;
+    static constexpr int all_lanes = 0xf;
+    static reg zero() { return {{0.0, 0.0, 0.0, 0.0}}; }
+    static reg set1(double x) { return {{x, x, x, x}}; }
+    static reg load(const double* p) { return {{p[0], p[1], p[2], p[3]}}; }
+    static void store(double* p, reg a)
+    {
+        for (int k = 0; k < 4; ++k)
+            p[k] = a.v[k];
+    }
+    static reg add(reg a, reg b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] + b.v[k];
+        return a;
+    }
+    static reg sub(reg a, reg b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] - b.v[k];
+        return a;
+    }
+    static reg mul(reg a, reg b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] * b.v[k];
+        return a;
+    }
+    // Lanes where a > b; false for NaN.
+    static int above_mask(reg a, reg b)
+    {
+        int mask = 0;
+        for (int k = 0; k < 4; ++k)
+            if (a.v[k] > b.v[k])
+                mask |= 1 << k;
+        return mask;
+    }
+};
+} // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Makes the release archive with CPack, unpacks it into a fresh folder,
+# checks what it holds (the toolbox folder, and never the stand-in host
+# libraries or a test program), and runs a call and help in Octave with only
+# that folder on the path (after adding the Octave plug-ins, which the
+# Octave package ships).
+# Usage: check_toolbox_zip.sh BUILD_DIR
+set -eu
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+zip=$build/release/sorvane-$version-matlab.zip
+
+cpack --config "$build/CPackConfig.cmake" -G ZIP >"$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; exit 1; }
+[ -f "$zip" ] || { echo "FAIL: $zip was not made"; exit 1; }
+mkdir "$work/unpacked"
+(cd "$work/unpacked" && cmake -E tar xf "$zip")
+
+status=0
+got=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
+expected="sorvane/Contents.m sorvane/LICENSE sorvane/README.md sorvane/candidate_vectors.m
+sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi_vs_snr_parallel.m
+sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sorvane.mexa64
+sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
+sorvane/sorvane_seed.mexa64"
+[ -f "$build/win64/sorvane.mexw64" ] &&
+    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64"
+expected=$(echo $expected | tr ' ' '\n' | sort)
+if [ "$got" != "$expected" ]; then
+    echo "FAIL: the archive holds"
+    diff <(echo "$expected") <(echo "$got") || true
+    status=1
+fi
+grep -q "Version $version" "$work/unpacked/sorvane/Contents.m" || { echo "FAIL: Contents.m has no version $version"; status=1; }
+
+folder=$work/unpacked/sorvane
+cp "$build"/octave/*.mex "$folder/"
+cd "$work"
+OCTAVE_HISTFILE=/dev/null HOME=$work octave-cli --norc --no-history --no-window-system --path "$folder" --eval "
+    which sorvane
+    x = sorvane_floor(complex(1, 0), complex([1; -1], [0; 0]), 1, 1);
+    printf('bound: %s\n', num2hex(x));
+    sorvane_seed(1);
+    printf('estimate: %d\n', isfinite(sorvane(complex(1, 0), qam(4), 0.5, 1, 10)));
+    help sorvane
+    help sorvane_floor" >octave.txt 2>&1 || true
+grep -q "sorvane' is a function from the file $folder/sorvane.mex" octave.txt ||
+    { echo "FAIL: the plug-in is not what runs"; status=1; }
+grep -q "bound: 3fd7f2ac21860e22" octave.txt || { echo "FAIL: wrong bound"; status=1; }
+grep -q "estimate: 1" octave.txt || { echo "FAIL: no estimate"; status=1; }
+grep -q "Monte Carlo estimate of the mutual information" octave.txt || { echo "FAIL: help sorvane found no text"; status=1; }
+grep -q "Closed-form lower bound" octave.txt || { echo "FAIL: help sorvane_floor found no text"; status=1; }
+[ "$status" -eq 0 ] || cat octave.txt
+echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
+echo "$got" | while read -r f; do printf '  %8d %s\n' "$(stat -c %s "$work/unpacked/$f")" "$f"; done
+[ "$status" -eq 0 ] && echo "release archive: contents as expected, call and help work from the unpacked folder"
+exit $status

@@ -1,0 +1,22 @@
+% Prints, one line each, the bit patterns of a fixed list of calls of the
+% three plug-ins found on the path, and their help's first line: two
+% builds of the plug-ins must print the same lines.
+H = complex([0.8 -0.3; 0.2 1.1], [0.1 0.5; -0.6 0]);
+X = candidate_vectors(qam(4), 2);
+X16 = candidate_vectors(qam(16), 2);
+printf('floor QPSK pairs 0.4: %s\n', num2hex(sorvane_floor(H, X, 0.4, 2)));
+printf('floor 16-QAM pairs 0.1: %s\n', num2hex(sorvane_floor(H, X16, 0.1, 2)));
+printf('floor 16-QAM pairs 0.001: %s\n', num2hex(sorvane_floor(H, X16, 0.001, 2)));
+printf('floor SISO +-1: %s\n', num2hex(sorvane_floor(complex(1, 0), complex([1; -1], [0; 0]), 1, 1)));
+for seed = [0 7 4294967295]
+  sorvane_seed(seed);
+  printf('sorvane seed %d QPSK pairs: %s\n', seed, num2hex(sorvane(H, X, 0.4, 2, 40)));
+end
+sorvane_seed(3);
+printf('sorvane seed 3 16-QAM pairs: %s\n', num2hex(sorvane(H, X16, 0.1, 2, 5)));
+printf('sorvane seed 3, next: %s\n', num2hex(sorvane(H, X16, 0.01, 2, 5)));
+try
+  sorvane(H, X, 0.4, 2);
+catch err
+  printf('refusal: %s\n', err.message);
+end
