@@ -52,7 +52,9 @@ add_mex_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)
 # The same sources against Octave's installed headers, with its default
 # separate storage of complex arrays. Octave resolves the host functions from
 # its own process and shares its libstdc++ with the plug-in.
-find_program(MKOCTFILE mkoctfile)
+if(NOT SORVANE_NATIVE_ONLY)
+    find_program(MKOCTFILE mkoctfile)
+endif()
 if(MKOCTFILE)
     execute_process(COMMAND ${MKOCTFILE} -p INCFLAGS OUTPUT_VARIABLE octave_incflags
                     OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -82,7 +84,7 @@ if(MKOCTFILE)
     add_octave_plugin(sorvane sorvane/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES})
     add_octave_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES})
     add_octave_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp gateway/run_guarded.cpp ${SEED_SOURCES})
-else()
+elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()
 
@@ -91,9 +93,11 @@ endif()
 # A build of its own with the MinGW-w64 toolchain (cmake/windows.cmake), made
 # with every build of this one when the cross compiler is installed; its
 # tests run under Wine from this build's test list.
-find_program(MINGW_CXX x86_64-w64-mingw32-g++)
+include(ExternalProject)
+if(NOT SORVANE_NATIVE_ONLY)
+    find_program(MINGW_CXX x86_64-w64-mingw32-g++)
+endif()
 if(MINGW_CXX)
-    include(ExternalProject)
     set(WIN64_DIR ${CMAKE_BINARY_DIR}/win64)
     ExternalProject_Add(windows_plugins
         SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -101,6 +105,43 @@ if(MINGW_CXX)
         CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64.cmake
         INSTALL_COMMAND ""
         BUILD_ALWAYS ON)
-else()
+elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "x86_64-w64-mingw32-g++ not found: the Windows plug-ins are not built")
+endif()
+
+# --- The same sources on other compilers and CPUs, alongside -------------------
+# A 64-bit ARM build with Debian's cross compiler, whose C++ tests run under
+# qemu-user, and a clang build of the x86-64 plug-ins and their tests. Each is
+# a build of its own (the Linux plug-ins and the C++ tests only), made with
+# every build of this one when its compiler is installed, and run from this
+# build's test list.
+if(NOT SORVANE_NATIVE_ONLY AND SORVANE_X86)
+    find_program(AARCH64_CXX aarch64-linux-gnu-g++)
+    find_program(QEMU_AARCH64 qemu-aarch64)
+    if(AARCH64_CXX AND QEMU_AARCH64)
+        set(AARCH64_DIR ${CMAKE_BINARY_DIR}/aarch64)
+        ExternalProject_Add(aarch64_build
+            SOURCE_DIR ${PROJECT_SOURCE_DIR}
+            BINARY_DIR ${AARCH64_DIR}
+            CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/aarch64-linux-gnu.cmake
+                       -DSORVANE_NATIVE_ONLY=ON
+            INSTALL_COMMAND ""
+            BUILD_ALWAYS ON)
+    else()
+        message(STATUS "aarch64-linux-gnu-g++ or qemu-aarch64 not found: no ARM build")
+    endif()
+    find_program(CLANG_CXX clang++)
+    find_program(CLANG_C clang)
+    if(CLANG_CXX AND CLANG_C)
+        set(CLANG_DIR ${CMAKE_BINARY_DIR}/clang)
+        ExternalProject_Add(clang_build
+            SOURCE_DIR ${PROJECT_SOURCE_DIR}
+            BINARY_DIR ${CLANG_DIR}
+            CMAKE_ARGS -DCMAKE_C_COMPILER=${CLANG_C} -DCMAKE_CXX_COMPILER=${CLANG_CXX}
+                       -DSORVANE_NATIVE_ONLY=ON
+            INSTALL_COMMAND ""
+            BUILD_ALWAYS ON)
+    else()
+        message(STATUS "clang not found: no clang build")
+    endif()
 endif()

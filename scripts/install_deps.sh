@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev valgrind octave liboctave-dev octave-parallel gnuplot-nox g++-mingw-w64-x86-64 wine wine64
-          debootstrap)
+          debootstrap g++-aarch64-linux-gnu qemu-user clang)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -30,6 +30,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
     auto row_sums = mc_row_sums_generic;
+    (void)path;   // only the portable path exists off x86-64
 #if SORVANE_X86_PATHS
     if (path == simd_path::avx2)
         row_sums = mc_row_sums_avx2;

@@ -30,6 +30,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     double* inner = work.get();
     double* threshold = work.get() + Lp;
     auto inner_sums = lower_bound_inner_sums_generic;
+    (void)path;   // only the portable path exists off x86-64
 #if SORVANE_X86_PATHS
     if (path == simd_path::avx2)
         inner_sums = lower_bound_inner_sums_avx2;

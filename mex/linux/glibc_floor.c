@@ -19,8 +19,15 @@
 
 #if defined(__x86_64__)
 
-double sorvane_exp_2_2_5(double x) __attribute__((noplt));
-double sorvane_log_2_2_5(double x) __attribute__((noplt));
+/* GCC's noplt; clang has only the -fno-plt flag, and calls through the PLT. */
+#if defined(__clang__)
+#define SORVANE_NOPLT
+#else
+#define SORVANE_NOPLT __attribute__((noplt))
+#endif
+
+double sorvane_exp_2_2_5(double x) SORVANE_NOPLT;
+double sorvane_log_2_2_5(double x) SORVANE_NOPLT;
 __asm__(".symver sorvane_exp_2_2_5, exp@GLIBC_2.2.5");
 __asm__(".symver sorvane_log_2_2_5, log@GLIBC_2.2.5");
 
@@ -35,7 +42,7 @@ __attribute__((visibility("hidden"))) double log(double x)
 }
 
 typedef int sorvane_once_t;
-int sorvane_pthread_once_2_2_5(sorvane_once_t* once, void (*init)(void)) __attribute__((noplt));
+int sorvane_pthread_once_2_2_5(sorvane_once_t* once, void (*init)(void)) SORVANE_NOPLT;
 __asm__(".symver sorvane_pthread_once_2_2_5, pthread_once@GLIBC_2.2.5");
 
 __attribute__((visibility("hidden"))) int pthread_once(sorvane_once_t* once, void (*init)(void))
