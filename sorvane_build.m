@@ -5,8 +5,9 @@ function sorvane_build(outdir)
   %   needed; default: the toolbox folder beside this file), with the
   %   flags every build of sorvane uses: C++17, -O2 and -ffp-contract=off
   %   (no fused multiply-add, so that each step is one rounded double
-  %   operation), and -mavx2 on the AVX2 files alone, which the plug-ins
-  %   enter only on CPUs that have AVX2. On a CPU without x86 instructions
+  %   operation), and -mavx2 -mfma on the AVX2+FMA file alone, which the
+  %   plug-ins enter only on CPUs that have both, after checking that the
+  %   platform's exp is the variant it reproduces. On a CPU without x86 instructions
   %   (Apple silicon, ARM Linux) the x86 files are left out and the plug-ins
   %   use their portable path.
   %
@@ -32,20 +33,18 @@ function sorvane_build(outdir)
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   x86 = is_x86();
 
-  core = {'core/complex_rows.cpp', 'core/received_table.cpp', 'core/simd_path.cpp'};
+  core = {'core/complex_rows.cpp', 'core/received_table.cpp'};
+  simd = {'simd/simd_path.cpp', 'simd/packed_table.cpp', 'simd/row_sums_generic.cpp'};
+  if x86
+    simd = [simd, {'simd/row_sums_sse2.cpp', 'simd/row_sums_avx2_fma.cpp'}];
+  end
   gateway = {'gateway/gateway.cpp', 'gateway/run_guarded.cpp'};
   monte_carlo = {'sorvane/noise_source.cpp', 'sorvane/mc_steps.cpp', 'sorvane/mutual_info_plain.cpp', ...
-                 'sorvane/mutual_info_fast.cpp', 'sorvane/mc_rows_generic.cpp'};
-  lower_bound = {'sorvane_floor/lower_bound_plain.cpp', 'sorvane_floor/lower_bound_fast.cpp', ...
-                 'sorvane_floor/lower_bound_rows_generic.cpp'};
-  if x86
-    monte_carlo = [monte_carlo, {'sorvane/mc_rows_sse2.cpp', 'sorvane/mc_rows_avx2.cpp'}];
-    lower_bound = [lower_bound, {'sorvane_floor/lower_bound_rows_sse2.cpp', ...
-                                 'sorvane_floor/lower_bound_rows_avx2.cpp'}];
-  end
+                 'sorvane/mutual_info_fast.cpp'};
+  lower_bound = {'sorvane_floor/lower_bound_plain.cpp', 'sorvane_floor/lower_bound_fast.cpp'};
   plugins = {
-    'sorvane',       [{'sorvane/sorvane.cpp'}, gateway, monte_carlo, core]
-    'sorvane_floor', [{'sorvane_floor/sorvane_floor.cpp'}, gateway, lower_bound, core]
+    'sorvane',       [{'sorvane/sorvane.cpp'}, gateway, monte_carlo, simd, core]
+    'sorvane_floor', [{'sorvane_floor/sorvane_floor.cpp'}, gateway, lower_bound, simd, core]
     'sorvane_seed',  [{'sorvane_seed/sorvane_seed.cpp', 'gateway/run_guarded.cpp', 'sorvane_seed/seed_entry.cpp'}, core]
   };
 
@@ -60,8 +59,8 @@ function sorvane_build(outdir)
     for s = 1:numel(sources)
       source = fullfile(root, sources{s});
       file_flags = flags;
-      if ~isempty(strfind(sources{s}, '_avx2.cpp'))
-        file_flags = [flags, ' -mavx2'];
+      if ~isempty(strfind(sources{s}, '_avx2_fma.cpp'))
+        file_flags = [flags, ' -mavx2 -mfma'];
       end
       objects{s} = fullfile(objdir, [strrep(sources{s}(1:end - 4), '/', '_'), object_extension()]);
       if ~exist(objects{s}, 'file')

@@ -6,11 +6,13 @@
 //   kernel_bench           full table, medians of 5 runs
 //   kernel_bench --check   one short run of every workload; exit 1 on any
 //                          difference in bits
-//   kernel_bench --sse2    the shipped kernels on their SSE2 path
-//   kernel_bench --generic the shipped kernels on their portable path
+//   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
+//                          where the platform's exp is their variant)
+//   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
+//   kernel_bench --generic on the portable path
 #include "core/dimensions.h"
 #include "core/received_table.h"
-#include "core/simd_path.h"
+#include "simd/simd_path.h"
 #include "sorvane/mutual_info_fast.h"
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane/noise_source.h"
@@ -244,16 +246,18 @@ std::string mib(std::size_t bytes)
 int main(int argc, char** argv)
 {
     bool check = false;
-    simd_path path = fastest_simd_path();
+    simd_path path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--check") == 0)
             check = true;
         else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
+            path = simd_path_available(simd_path::sse2_exp) ? simd_path::sse2_exp : simd_path::sse2;
+        else if (std::strcmp(argv[a], "--scalar") == 0 && simd_path_available(simd_path::sse2))
             path = simd_path::sse2;
         else if (std::strcmp(argv[a], "--generic") == 0)
             path = simd_path::generic;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --generic]\n");
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --scalar | --generic]\n");
             return 2;
         }
     }
@@ -264,7 +268,9 @@ int main(int argc, char** argv)
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
     };
     const double snrs[] = {-5.0, 10.0, 30.0};
-    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2 ? "AVX2" : path == simd_path::sse2 ? "SSE2" : "portable", repeats);
+    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
+                : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
+                : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable", repeats);
     std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
                 "shipped ms", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
     bool all_identical = true;

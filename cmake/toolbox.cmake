@@ -56,6 +56,7 @@ string(TIMESTAMP SORVANE_PACKAGE_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/octave/DESCRIPTION.in ${CMAKE_BINARY_DIR}/octave_package/DESCRIPTION @ONLY)
 file(GLOB_RECURSE OCTAVE_PACKAGE_SOURCES RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/core/*.cpp
+     ${PROJECT_SOURCE_DIR}/simd/*.h ${PROJECT_SOURCE_DIR}/simd/*.cpp
      ${PROJECT_SOURCE_DIR}/gateway/*.h ${PROJECT_SOURCE_DIR}/gateway/*.cpp
      ${PROJECT_SOURCE_DIR}/sorvane/*.h ${PROJECT_SOURCE_DIR}/sorvane/*.cpp
      ${PROJECT_SOURCE_DIR}/sorvane_floor/*.h ${PROJECT_SOURCE_DIR}/sorvane_floor/*.cpp

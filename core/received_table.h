@@ -2,9 +2,7 @@
 #pragma once
 
 #include "complex_rows.h"
-#include "packed_table.h"
 
-#include <memory>
 
 // Divides the real and the imaginary part of H[j][k], j < Mp, k < Np, by
 // sigma = sqrt(noise_power) itself (not by multiplying with 1/sigma, which
@@ -21,7 +19,3 @@ std::complex<double> row_dot(const std::complex<double>* h, const std::complex<d
 // report is written, the partial table is released and call_error is thrown.
 complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix X,
                                         double noise_power, int L, int Mp, int Np);
-
-// The packed copy of S (L x Mp) for the fast kernels, created in a guarded
-// region; `table` is set to view it. The owner releases it.
-std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table);

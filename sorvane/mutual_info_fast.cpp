@@ -1,13 +1,32 @@
 #include "mutual_info_fast.h"
 
 #include "core/dimensions.h"
-#include "core/packed_table.h"
 #include "core/received_table.h"
-#include "mc_rows.h"
+#include "simd/packed_table.h"
+#include "simd/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
 #include <memory>
+
+namespace {
+using mc_rows = void (*)(const packed_table&, const double*, const double*, double*);
+
+mc_rows rows_of(simd_path path)
+{
+#if SORVANE_X86_PATHS
+    if (path == simd_path::avx2_exp)
+        return mc_row_sums_avx2_fma;
+    if (path == simd_path::sse2_exp)
+        return mc_row_sums_sse2_exp;
+    if (path == simd_path::sse2)
+        return mc_row_sums_sse2;
+#else
+    (void)path;   // only the portable path exists off x86-64
+#endif
+    return mc_row_sums_generic;
+}
+} // namespace
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill)
@@ -20,23 +39,19 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
-    // and the row sums of one draw.
+    // and the row sums of one draw. S itself stays: the shifted logarithm of
+    // a row whose sum is subnormal reads it.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]); },
                      "not enough memory for the split noise vector");
-    guarded_creation([&] { sums.reset(new double[L]); }, "not enough memory for the row sums");
+    guarded_creation([&] { sums.reset(new double[table.Lp]); }, "not enough memory for the row sums");
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
-    auto row_sums = mc_row_sums_generic;
-    (void)path;   // only the portable path exists off x86-64
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2)
-        row_sums = mc_row_sums_avx2;
-    else if (path == simd_path::sse2)
-        row_sums = mc_row_sums_sse2;
-#endif
+    if (path == simd_path::automatic)
+        path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
+    const mc_rows row_sums = rows_of(path);
 
     double E = 0.0;
     double A = 0.0;

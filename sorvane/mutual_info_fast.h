@@ -4,10 +4,10 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "core/simd_path.h"
+#include "simd/simd_path.h"
 #include "mc_steps.h"
 #include "noise_source.h"
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits,
-                        simd_path path = fastest_simd_path(), noise_fill fill = fill_gauss_noise);
+                        simd_path path = simd_path::automatic, noise_fill fill = fill_gauss_noise);

@@ -1,14 +1,33 @@
 #include "lower_bound_fast.h"
 
 #include "core/dimensions.h"
-#include "core/packed_table.h"
 #include "core/received_table.h"
 #include "lower_bound_plain.h"
-#include "lower_bound_rows.h"
+#include "simd/packed_table.h"
+#include "simd/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
 #include <memory>
+
+namespace {
+using bound_rows = void (*)(const packed_table&, double*);
+
+bound_rows rows_of(simd_path path)
+{
+#if SORVANE_X86_PATHS
+    if (path == simd_path::avx2_exp)
+        return bound_row_sums_avx2_fma;
+    if (path == simd_path::sse2_exp)
+        return bound_row_sums_sse2_exp;
+    if (path == simd_path::sse2)
+        return bound_row_sums_sse2;
+#else
+    (void)path;   // only the portable path exists off x86-64
+#endif
+    return bound_row_sums_generic;
+}
+} // namespace
 
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path)
@@ -18,26 +37,15 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
-    // The packed copy of S, which alone is read from here on, then the inner
-    // sums and their skip thresholds.
+    // The packed copy of S, which alone is read from here on, then the inner sums.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     S.release();
-    const int Lp = table.Lp;
-    std::unique_ptr<double[]> work;
-    guarded_creation([&] { work.reset(new double[2 * static_cast<std::ptrdiff_t>(Lp)]); },
-                     "not enough memory for the inner sums");
-    double* inner = work.get();
-    double* threshold = work.get() + Lp;
-    auto inner_sums = lower_bound_inner_sums_generic;
-    (void)path;   // only the portable path exists off x86-64
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2)
-        inner_sums = lower_bound_inner_sums_avx2;
-    else if (path == simd_path::sse2)
-        inner_sums = lower_bound_inner_sums_sse2;
-#endif
-    inner_sums(table, inner, threshold);
+    std::unique_ptr<double[]> inner;
+    guarded_creation([&] { inner.reset(new double[table.Lp]); }, "not enough memory for the inner sums");
+    if (path == simd_path::automatic)
+        path = choose_simd_path(static_cast<double>(L) * L);
+    rows_of(path)(table, inner.get());
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "core/simd_path.h"
+#include "simd/simd_path.h"
 
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int Ns, int Nr, int T, int bits, simd_path path = fastest_simd_path());
+                        int Ns, int Nr, int T, int bits, simd_path path = simd_path::automatic);

@@ -1,6 +1,6 @@
 // The shipped kernels against the plain ones, bit for bit, on every
 // instruction-set path this CPU has, over a seeded table of shapes and SNRs.
-#include "core/simd_path.h"
+#include "simd/simd_path.h"
 #include "sorvane/mutual_info_fast.h"
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane_floor/lower_bound_fast.h"

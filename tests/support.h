@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "core/simd_path.h"
+#include "simd/simd_path.h"
 #include "stdout_capture.h"
 #include "fixtures.h"
 
@@ -49,7 +49,7 @@ const double pinf = std::numeric_limits<double>::infinity();
 inline std::vector<simd_path> every_simd_path()
 {
     std::vector<simd_path> all;
-    for (simd_path p : {simd_path::generic, simd_path::sse2, simd_path::avx2})
+    for (simd_path p : {simd_path::generic, simd_path::sse2, simd_path::sse2_exp, simd_path::avx2_exp})
         if (simd_path_available(p))
             all.push_back(p);
     return all;
@@ -57,5 +57,12 @@ inline std::vector<simd_path> every_simd_path()
 
 inline const char* path_name(simd_path p)
 {
-    return p == simd_path::avx2 ? "avx2" : p == simd_path::sse2 ? "sse2" : "generic";
+    switch (p) {
+    case simd_path::automatic: return "automatic";
+    case simd_path::generic: return "generic";
+    case simd_path::sse2: return "sse2";
+    case simd_path::sse2_exp: return "sse2 with exp lanes";
+    case simd_path::avx2_exp: return "avx2 with fma exp lanes";
+    }
+    return "?";
 }

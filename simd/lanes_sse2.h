@@ -24,10 +24,17 @@ struct sse2_lanes {
     static reg add(reg a, reg b) { return {_mm_add_pd(a.lo, b.lo), _mm_add_pd(a.hi, b.hi)}; }
     static reg sub(reg a, reg b) { return {_mm_sub_pd(a.lo, b.lo), _mm_sub_pd(a.hi, b.hi)}; }
     static reg mul(reg a, reg b) { return {_mm_mul_pd(a.lo, b.lo), _mm_mul_pd(a.hi, b.hi)}; }
-    // Lanes where a > b; false for NaN.
-    static int above_mask(reg a, reg b)
+    // -a, by the sign bit alone, as the scalar negation.
+    static reg neg(reg a) { return {_mm_xor_pd(a.lo, _mm_set1_pd(-0.0)), _mm_xor_pd(a.hi, _mm_set1_pd(-0.0))}; }
+    // Lanes where a > b (all bits set); false for NaN.
+    static reg above(reg a, reg b) { return {_mm_cmpgt_pd(a.lo, b.lo), _mm_cmpgt_pd(a.hi, b.hi)}; }
+    static int mask(reg m) { return _mm_movemask_pd(m.lo) | (_mm_movemask_pd(m.hi) << 2); }
+    static reg bit_and(reg a, reg b) { return {_mm_and_pd(a.lo, b.lo), _mm_and_pd(a.hi, b.hi)}; }
+    // b in the lanes that m sets, a in the others.
+    static reg blend(reg a, reg b, reg m)
     {
-        return _mm_movemask_pd(_mm_cmpgt_pd(a.lo, b.lo)) | (_mm_movemask_pd(_mm_cmpgt_pd(a.hi, b.hi)) << 2);
+        return {_mm_or_pd(_mm_and_pd(m.lo, b.lo), _mm_andnot_pd(m.lo, a.lo)),
+                _mm_or_pd(_mm_and_pd(m.hi, b.hi), _mm_andnot_pd(m.hi, a.hi))};
     }
 };
 } // namespace

@@ -16,7 +16,13 @@ struct avx2_lanes {
     static reg add(reg a, reg b) { return _mm256_add_pd(a, b); }
     static reg sub(reg a, reg b) { return _mm256_sub_pd(a, b); }
     static reg mul(reg a, reg b) { return _mm256_mul_pd(a, b); }
-    // Lanes where a > b; false for NaN.
-    static int above_mask(reg a, reg b) { return _mm256_movemask_pd(_mm256_cmp_pd(a, b, _CMP_GT_OQ)); }
+    // -a, by the sign bit alone, as the scalar negation.
+    static reg neg(reg a) { return _mm256_xor_pd(a, _mm256_set1_pd(-0.0)); }
+    // Lanes where a > b (all bits set); false for NaN.
+    static reg above(reg a, reg b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+    static int mask(reg m) { return _mm256_movemask_pd(m); }
+    static reg bit_and(reg a, reg b) { return _mm256_and_pd(a, b); }
+    // b in the lanes that m sets, a in the others.
+    static reg blend(reg a, reg b, reg m) { return _mm256_blendv_pd(a, b, m); }
 };
 } // namespace

@@ -37,14 +37,42 @@ struct generic_lanes {
             a.v[k] = a.v[k] * b.v[k];
         return a;
     }
-    // Lanes where a > b; false for NaN.
-    static int above_mask(reg a, reg b)
+    static reg neg(reg a)
     {
-        int mask = 0;
         for (int k = 0; k < 4; ++k)
-            if (a.v[k] > b.v[k])
-                mask |= 1 << k;
-        return mask;
+            a.v[k] = -a.v[k];
+        return a;
+    }
+    // Lanes where a > b (1.0, else 0.0); false for NaN.
+    static reg above(reg a, reg b)
+    {
+        reg m;
+        for (int k = 0; k < 4; ++k)
+            m.v[k] = a.v[k] > b.v[k] ? 1.0 : 0.0;
+        return m;
+    }
+    static int mask(reg m)
+    {
+        int bits = 0;
+        for (int k = 0; k < 4; ++k)
+            if (m.v[k] != 0.0)
+                bits |= 1 << k;
+        return bits;
+    }
+    static reg bit_and(reg a, reg b)
+    {
+        reg m;
+        for (int k = 0; k < 4; ++k)
+            m.v[k] = a.v[k] != 0.0 && b.v[k] != 0.0 ? 1.0 : 0.0;
+        return m;
+    }
+    // b in the lanes that m sets, a in the others.
+    static reg blend(reg a, reg b, reg m)
+    {
+        for (int k = 0; k < 4; ++k)
+            if (m.v[k] != 0.0)
+                a.v[k] = b.v[k];
+        return a;
     }
 };
 } // namespace

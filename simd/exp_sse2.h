@@ -1,0 +1,61 @@
+// exp in two SSE2 lanes: the bits of glibc's __exp_sse2 (and __exp_avx, which
+// computes the same), the variants glibc 2.28 and newer picks on CPUs without
+// FMA and AVX2: the operations of the FMA variant, each fused one split into
+// a rounded product and a sum. Included only by SSE2 files; internal linkage
+// keeps it there.
+#pragma once
+
+#include "exp_constants.h"
+#include "exp_table.h"
+
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace {
+
+inline bool exp_special(std::uint64_t bits)
+{
+    using namespace exp_algorithm;
+    return ((bits >> 52) & 0x7ff) - main_low >= main_span;
+}
+
+// exp of two lanes: the main path, and the platform's exp for the others.
+inline __m128d exp2_lanes(__m128d x)
+{
+    using namespace exp_algorithm;
+    __m128d kd = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
+    const __m128i ki = _mm_castpd_si128(kd);
+    kd = _mm_sub_pd(kd, _mm_set1_pd(shift));
+    __m128d r = _mm_add_pd(x, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)));
+    r = _mm_add_pd(r, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_lo_n)));
+    const std::uint64_t k0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ki)) & 127;
+    const std::uint64_t k1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ki, ki))) & 127;
+    const __m128d a = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k0)));
+    const __m128d b = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k1)));
+    const __m128d tail = _mm_unpacklo_pd(a, b);
+    const __m128i sbits = _mm_add_epi64(_mm_castpd_si128(_mm_unpackhi_pd(a, b)), _mm_slli_epi64(ki, 45));
+    __m128d t = _mm_add_pd(r, tail);
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d p23 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c3)), _mm_set1_pd(c2));
+    const __m128d p45 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c5)), _mm_set1_pd(c4));
+    t = _mm_add_pd(_mm_mul_pd(p23, r2), t);
+    const __m128d r4 = _mm_mul_pd(r2, r2);
+    const __m128d tmp = _mm_add_pd(_mm_mul_pd(r4, p45), t);
+    const __m128d scale = _mm_castsi128_pd(sbits);
+    __m128d y = _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
+    const std::uint64_t x0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(x)));
+    const std::uint64_t x1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(_mm_castpd_si128(x), _mm_castpd_si128(x))));
+    if (exp_special(x0) || exp_special(x1)) {
+        alignas(16) double xs[2], ys[2];
+        _mm_store_pd(xs, x);
+        _mm_store_pd(ys, y);
+        for (int k = 0; k < 2; ++k)
+            if (exp_special(k == 0 ? x0 : x1))
+                ys[k] = std::exp(xs[k]);
+        y = _mm_load_pd(ys);
+    }
+    return y;
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#include "packed_table.h"
+
+#include <cstddef>
+
+std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table)
+{
+    const int Lp = padded_count(L);
+    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
+    std::unique_ptr<double[]> packed;
+    guarded_creation([&] { packed.reset(new double[2 * half]); },
+                     "not enough memory for the packed received constellation table");
+    double* re = packed.get();
+    double* im = packed.get() + half;
+    for (int k = 0; k < Mp; ++k)
+        for (int j = 0; j < Lp; ++j) {
+            re[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].real() : 0.0;
+            im[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].imag() : 0.0;
+        }
+    table = {L, Lp, Mp, re, im};
+    return packed;
+}

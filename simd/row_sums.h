@@ -1,0 +1,23 @@
+// The entries of the row-sum engine, one pair per instruction set and exp:
+// the Monte Carlo row sums of one draw (noise split into n_re, n_im) and the
+// bound's inner sums. sums holds S.Lp doubles. Every entry gives the plain
+// kernels' sums bit for bit, on a CPU where its instruction set runs and, for
+// the vector exps, where the platform's exp is the variant they reproduce.
+#pragma once
+
+#include "packed_table.h"
+
+void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums);
+void bound_row_sums_generic(const packed_table& S, double* sums);
+
+void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums);
+void bound_row_sums_sse2(const packed_table& S, double* sums);
+void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums);
+void bound_row_sums_sse2_exp(const packed_table& S, double* sums);
+// exp over n doubles by the SSE2 lanes (n even), for the self-check and tests.
+void exp_lanes_sse2(const double* x, double* y, int n);
+
+void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums);
+void bound_row_sums_avx2_fma(const packed_table& S, double* sums);
+// exp over n doubles by the AVX2+FMA lanes (n a multiple of 4).
+void exp_lanes_avx2_fma(const double* x, double* y, int n);

@@ -1,0 +1,32 @@
+// The row-sum engine on AVX2 with the AVX2+FMA exp lanes: compiled with
+// -mavx2 -mfma alone, and called only where the CPU has AVX2 and FMA and the
+// platform's exp is glibc's FMA variant. The only fused operations are those
+// of that exp (-ffp-contract=off).
+#include "row_sums.h"
+
+#include "exp_avx2_fma.h"
+#include "lanes_avx2.h"
+
+#include "row_sums_impl.h"
+
+namespace {
+struct avx2_fma_exp {
+    static __m256d exp(__m256d x) { return exp4(x); }
+};
+} // namespace
+
+void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+{
+    row_sums<avx2_lanes, avx2_fma_exp>(S, mc_policy{n_re, n_im}, sums);
+}
+
+void bound_row_sums_avx2_fma(const packed_table& S, double* sums)
+{
+    bound_sums<avx2_lanes, avx2_fma_exp>(S, sums);
+}
+
+void exp_lanes_avx2_fma(const double* x, double* y, int n)
+{
+    for (int i = 0; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, exp4(_mm256_loadu_pd(x + i)));
+}

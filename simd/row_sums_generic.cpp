@@ -1,0 +1,18 @@
+// The row-sum engine in portable C++ with the platform's scalar exp, for any CPU.
+#include "row_sums.h"
+
+#include "lanes_generic.h"
+
+#include <cmath>
+
+#include "row_sums_impl.h"
+
+void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+{
+    row_sums<generic_lanes, scalar_exp<generic_lanes>>(S, mc_policy{n_re, n_im}, sums);
+}
+
+void bound_row_sums_generic(const packed_table& S, double* sums)
+{
+    bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums);
+}

@@ -1,0 +1,299 @@
+// The one row-sum engine of both fast kernels, over a lane type V and an
+// exp E; included by one file per instruction set, with internal linkage.
+//
+// For every row i of the packed table it computes
+//   sums[i] = sum_{j=0..L-1} exp(a_ij)
+// in increasing j from +0, where a_ij is the policy's argument, formed as the
+// plain kernels form it: -d_ij for the Monte Carlo kernel, with
+// d_ij = sum_k |(S_i[k] - S_j[k]) + n_k|^2, and -0.5 * d_ij for the bound,
+// with d_ij = sum_k (di*di + dr*dr). The lanes are V::width consecutive rows:
+// lane r holds row i0 + r, computes a with exactly the scalar operations and
+// adds its own row's terms, so no sum is split or reordered. A term whose -a
+// lies above the lane's skip threshold cannot change that row's sum
+// (s + exp(a) == s): such a lane adds +0 in its place,
+// which leaves the sum as it is, and where every lane's term is such, no
+// exponential is taken. The threshold of a lane is refreshed from its sum
+// every refresh_every terms; the sums only grow, so an older threshold stays
+// valid.
+#pragma once
+
+#include "packed_table.h"
+#include "skip_threshold.h"
+
+#include <cstddef>
+
+namespace {
+
+constexpr int refresh_every = 16;
+
+// The rows i0 .. i0 + V::width - 1 of the table, held in registers across
+// the columns when the receive dimension count Mc is fixed.
+template <class V, int Mc>
+struct lane_rows {
+    typename V::reg re[Mc > 0 ? Mc : 1], im[Mc > 0 ? Mc : 1];
+    lane_rows(const packed_table& S, int i0)
+    {
+        for (int k = 0; k < Mc; ++k) {
+            re[k] = V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+            im[k] = V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+        }
+    }
+    typename V::reg row_re(const packed_table& S, int i0, int k) const
+    {
+        return Mc > 0 ? re[k] : V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+    }
+    typename V::reg row_im(const packed_table& S, int i0, int k) const
+    {
+        return Mc > 0 ? im[k] : V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+    }
+};
+
+// The Monte Carlo argument -d_ij, lanes across the rows from i0.
+struct mc_policy {
+    const double* n_re;
+    const double* n_im;
+    template <class V, int Mc>
+    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
+    {
+        const int Mp = Mc > 0 ? Mc : S.Mp;
+        typename V::reg d = V::zero();
+        for (int k = 0; k < Mp; ++k) {
+            const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+            const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
+            const typename V::reg x = V::add(V::sub(rows.row_re(S, i0, k), V::set1(re[j])), V::set1(n_re[k]));
+            const typename V::reg y = V::add(V::sub(rows.row_im(S, i0, k), V::set1(im[j])), V::set1(n_im[k]));
+            d = V::add(d, V::add(V::mul(x, x), V::mul(y, y)));
+        }
+        return V::neg(d);
+    }
+};
+
+// The bound's argument -0.5 * d_ij: a product, which keeps a NaN's sign
+// where a negation would flip it.
+struct bound_policy {
+    template <class V, int Mc>
+    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
+    {
+        const int Mp = Mc > 0 ? Mc : S.Mp;
+        typename V::reg d = V::zero();
+        for (int k = 0; k < Mp; ++k) {
+            const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+            const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
+            const typename V::reg dr = V::sub(rows.row_re(S, i0, k), V::set1(re[j]));
+            const typename V::reg di = V::sub(rows.row_im(S, i0, k), V::set1(im[j]));
+            d = V::add(d, V::add(V::mul(di, di), V::mul(dr, dr)));
+        }
+        return V::mul(V::set1(-0.5), d);
+    }
+};
+
+// Minus the skip threshold of each lane's sum.
+template <class V>
+typename V::reg lane_limits(typename V::reg s)
+{
+    alignas(32) double lanes[V::width];
+    V::store(lanes, s);
+    for (int r = 0; r < V::width; ++r)
+        lanes[r] = -skip_threshold(lanes[r]);
+    return V::load(lanes);
+}
+
+// One lane group's step at column j: adds exp(a) to s in the lanes whose
+// term may change their sum.
+template <class V, class E>
+inline typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg limit)
+{
+    // exp(-1) stands in for the lanes whose term is replaced by +0: an
+    // argument on the vector exp's main path.
+    const typename V::reg skip = V::above(limit, a);   // -a above the threshold; false for NaN
+    const int skipped = V::mask(skip);
+    if (skipped == V::all_lanes)
+        return s;
+    if (skipped == 0)
+        return V::add(s, E::exp(a));
+    const typename V::reg t = E::exp(V::blend(a, V::set1(-1.0), skip));
+    return V::add(s, V::blend(t, V::zero(), skip));
+}
+
+// Two groups of V::width rows at a time, from i0 and i0 + V::width: their
+// terms are independent, which keeps the exp units busy while each group's
+// sum waits for its last addition.
+template <class V, class E, int Mc, class Policy>
+void row_sums_for(const packed_table& S, const Policy& policy, double* sums)
+{
+    const int L = S.L;
+    constexpr int W = V::width;
+    for (int i0 = 0; i0 < L; i0 += 2 * W) {
+        const lane_rows<V, Mc> rows0(S, i0), rows1(S, i0 + W);
+        typename V::reg s0 = V::zero(), s1 = V::zero();
+        typename V::reg limit0 = V::set1(-skip_threshold(0.0)), limit1 = limit0;
+        for (int j0 = 0; j0 < L; j0 += refresh_every) {
+            if (j0 > 0) {
+                limit0 = lane_limits<V>(s0);
+                limit1 = lane_limits<V>(s1);
+            }
+            const int j_end = j0 + refresh_every < L ? j0 + refresh_every : L;
+            for (int j = j0; j < j_end; ++j) {
+                s0 = add_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, i0, j), limit0);
+                s1 = add_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, i0 + W, j), limit1);
+            }
+        }
+        V::store(sums + i0, s0);
+        V::store(sums + i0 + W, s1);
+    }
+}
+
+// The bound's sums, with each exponential serving two rows: d_rc = d_cr bit
+// for bit (the differences only change sign) for every finite or infinite
+// pair, so the term of (r, c), c < r, is taken once and added to row r and
+// to row c. Rows are taken in blocks (R, C), C <= R, in the order R = 0, 1,
+// ... and C = 0..R within R; inside a block, groups of 2 V::width rows r of R
+// in increasing order, each over the columns c of C in increasing order (in
+// the diagonal block C = R, up to the group's first row; the triangle within
+// the group follows in scalar form). Row r takes the term at column c as one
+// of its lanes; row c takes the same term at column r, after all its columns
+// below r, the group's rows one after the other. So every row receives its
+// terms in increasing column order. A lane's term is taken where it may
+// change either row's sum; a NaN term (whose sign can depend on the order of
+// the differences) is taken again for row c in row c's own order.
+constexpr int row_block = 256;
+
+// d_rc and the term exp(-0.5 * d_rc), in the plain kernel's order.
+inline double bound_term(const packed_table& S, int r, int c)
+{
+    double d = 0.0;
+    for (int k = 0; k < S.Mp; ++k) {
+        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double dr = re[r] - re[c];
+        const double di = im[r] - im[c];
+        d = d + (di * di + dr * dr);
+    }
+    return std::exp(-0.5 * d);
+}
+
+// One lane group's step at column c: adds each lane's term to its row's sum
+// s, and returns the terms in `terms` (+0 for a term that can change neither
+// row), or false where no term was taken.
+template <class V, class E>
+inline bool shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
+                         double* terms)
+{
+    const typename V::reg skip = V::bit_and(V::above(limit_rows, a), V::above(V::set1(limit_c), a));
+    if (V::mask(skip) == V::all_lanes)
+        return false;
+    const typename V::reg t =
+        V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    s = V::add(s, t);
+    V::store(terms, t);
+    return true;
+}
+
+template <class V, class E, int Mc>
+void bound_sums_for(const packed_table& S, double* inner)
+{
+    const int L = S.L;
+    constexpr int W = V::width;
+    const bound_policy policy;
+    alignas(32) double terms[2 * W];
+    for (int r = 0; r < S.Lp; ++r)
+        inner[r] = 0.0;
+    for (int R0 = 0; R0 < L; R0 += row_block) {
+        const int R_end = R0 + row_block < L ? R0 + row_block : L;
+        for (int C0 = 0; C0 <= R0; C0 += row_block) {
+            const bool diagonal = C0 == R0;
+            for (int g = R0; g < R_end; g += 2 * W) {
+                const lane_rows<V, Mc> rows0(S, g), rows1(S, g + W);
+                typename V::reg s0 = V::load(inner + g), s1 = V::load(inner + g + W);
+                const int c_end = diagonal ? g : (C0 + row_block < L ? C0 + row_block : L);
+                for (int c0 = C0; c0 < c_end; c0 += refresh_every) {
+                    const typename V::reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
+                    const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
+                    for (int c = c0; c < c_stop; ++c) {
+                        const double limit_c = -skip_threshold(inner[c]);
+                        const bool taken0 = shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c),
+                                                               limit0, limit_c, terms);
+                        const bool taken1 = shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c),
+                                                               limit1, limit_c, terms + W);
+                        if (!taken0 && !taken1)
+                            continue;
+                        double sc = inner[c];
+                        // Padded rows (past L) share nothing.
+                        const int lanes = L - g < 2 * W ? L - g : 2 * W;
+                        const int first = taken0 ? 0 : W;
+                        const int last = taken1 ? lanes : (lanes < W ? lanes : W);
+                        bool has_nan = false;
+                        for (int k = first; k < last; ++k)
+                            has_nan = has_nan || terms[k] != terms[k];
+                        if (!has_nan) {
+                            for (int k = first; k < last; ++k)
+                                sc = sc + terms[k];
+                        } else {
+                            for (int k = first; k < last; ++k) {
+                                // Row c's term, from row c's own differences where it is NaN.
+                                const double t = terms[k];
+                                sc = sc + (t == t ? t : bound_term(S, c, g + k));
+                            }
+                        }
+                        inner[c] = sc;
+                    }
+                }
+                V::store(inner + g, s0);
+                V::store(inner + g + W, s1);
+                if (!diagonal)
+                    continue;
+                // The triangle c <= r within the group, rows in increasing order.
+                const int g_end = g + 2 * W < R_end ? g + 2 * W : R_end;
+                for (int r = g; r < g_end; ++r) {
+                    double sr = inner[r];
+                    for (int c = g; c <= r; ++c) {
+                        const double t = bound_term(S, r, c);
+                        sr = sr + t;
+                        if (c < r)
+                            inner[c] = inner[c] + (t == t ? t : bound_term(S, c, r));
+                    }
+                    inner[r] = sr;
+                }
+            }
+        }
+    }
+}
+
+template <class V, class E>
+void bound_sums(const packed_table& S, double* inner)
+{
+    switch (S.Mp) {
+    case 1: bound_sums_for<V, E, 1>(S, inner); break;
+    case 2: bound_sums_for<V, E, 2>(S, inner); break;
+    case 4: bound_sums_for<V, E, 4>(S, inner); break;
+    default: bound_sums_for<V, E, 0>(S, inner); break;
+    }
+}
+
+// sums holds S.Lp doubles (a multiple of 2 V::width); the padded rows' sums
+// are of no use.
+template <class V, class E, class Policy>
+void row_sums(const packed_table& S, const Policy& policy, double* sums)
+{
+    switch (S.Mp) {
+    case 1: row_sums_for<V, E, 1>(S, policy, sums); break;
+    case 2: row_sums_for<V, E, 2>(S, policy, sums); break;
+    case 4: row_sums_for<V, E, 4>(S, policy, sums); break;
+    default: row_sums_for<V, E, 0>(S, policy, sums); break;
+    }
+}
+
+// The platform's scalar exp in every lane.
+template <class V>
+struct scalar_exp {
+    static typename V::reg exp(typename V::reg x)
+    {
+        alignas(32) double lanes[V::width];
+        V::store(lanes, x);
+        for (int r = 0; r < V::width; ++r)
+            lanes[r] = std::exp(lanes[r]);
+        return V::load(lanes);
+    }
+};
+
+} // namespace

@@ -1,0 +1,43 @@
+// The row-sum engine on SSE2, the x86-64 baseline: blocks of four lanes in two
+// registers, with the platform's scalar exp or with the SSE2 exp lanes (where
+// the platform's exp is glibc's SSE2 or AVX variant).
+#include "row_sums.h"
+
+#include "exp_sse2.h"
+#include "lanes_sse2.h"
+
+#include <cmath>
+
+#include "row_sums_impl.h"
+
+namespace {
+struct sse2_vector_exp {
+    static sse2_lanes::reg exp(sse2_lanes::reg x) { return {exp2_lanes(x.lo), exp2_lanes(x.hi)}; }
+};
+} // namespace
+
+void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+{
+    row_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, mc_policy{n_re, n_im}, sums);
+}
+
+void bound_row_sums_sse2(const packed_table& S, double* sums)
+{
+    bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums);
+}
+
+void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+{
+    row_sums<sse2_lanes, sse2_vector_exp>(S, mc_policy{n_re, n_im}, sums);
+}
+
+void bound_row_sums_sse2_exp(const packed_table& S, double* sums)
+{
+    bound_sums<sse2_lanes, sse2_vector_exp>(S, sums);
+}
+
+void exp_lanes_sse2(const double* x, double* y, int n)
+{
+    for (int i = 0; i + 2 <= n; i += 2)
+        _mm_storeu_pd(y + i, exp2_lanes(_mm_loadu_pd(x + i)));
+}

@@ -1,0 +1,109 @@
+#include "simd_path.h"
+
+#include "exp_check_inputs.h"
+#include "row_sums.h"
+
+#include <cerrno>
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+namespace {
+
+#if SORVANE_X86_PATHS
+// Below this many exponentials a call keeps the scalar exp: the self-check
+// (about 2 microseconds) would cost more than one percent of the call.
+constexpr double self_check_repaid = 5e4;
+
+// glibc 2.28 and newer compute exp by the algorithm the exp lanes follow.
+bool glibc_exp_algorithm()
+{
+#if defined(__GLIBC__) && SORVANE_X86_PATHS
+    const char* version = gnu_get_libc_version();
+    char* end = nullptr;
+    const long major = std::strtol(version, &end, 10);
+    if (end == nullptr || *end != '.')
+        return false;
+    const long minor = std::strtol(end + 1, nullptr, 10);
+    return major > 2 || (major == 2 && minor >= 28);
+#else
+    return false;
+#endif
+}
+
+// The lanes' results on the self-check's arguments against the platform's.
+bool matches_platform(void (*lanes)(const double*, double*, int))
+{
+    if (std::fegetround() != FE_TONEAREST)
+        return false;
+    const int saved_errno = errno;
+    alignas(32) double x[exp_check_count];
+    alignas(32) double got[exp_check_count];
+    std::memcpy(x, exp_check_inputs, sizeof x);
+    lanes(x, got, exp_check_count);
+    bool same = true;
+    // The platform's exp through a pointer the compiler cannot see through,
+    // so that nothing of it is folded or inlined here.
+    double (*volatile platform_exp)(double) = std::exp;
+    double (*const f)(double) = platform_exp;
+    for (int k = 0; k < exp_check_count && same; ++k) {
+        const double want = f(x[k]);
+        same = std::memcmp(&want, &got[k], sizeof want) == 0;
+    }
+    errno = saved_errno;
+    return same;
+}
+
+bool cpu_has(bool avx2_fma)
+{
+    // __builtin_cpu_supports also checks that the OS saves the YMM state.
+    __builtin_cpu_init();
+    if (!avx2_fma)
+        return true;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+} // namespace
+
+bool simd_path_available(simd_path path)
+{
+    switch (path) {
+    case simd_path::automatic:
+    case simd_path::generic:
+        return true;
+#if SORVANE_X86_PATHS
+    case simd_path::sse2:
+        return true;
+    case simd_path::sse2_exp:
+        return glibc_exp_algorithm() && matches_platform(exp_lanes_sse2);
+    case simd_path::avx2_exp:
+        return glibc_exp_algorithm() && cpu_has(true) && matches_platform(exp_lanes_avx2_fma);
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+simd_path choose_simd_path(double exponentials)
+{
+#if SORVANE_X86_PATHS
+    if (exponentials < self_check_repaid)
+        return simd_path::sse2;
+    if (simd_path_available(simd_path::avx2_exp))
+        return simd_path::avx2_exp;
+    if (simd_path_available(simd_path::sse2_exp))
+        return simd_path::sse2_exp;
+    return simd_path::sse2;
+#else
+    (void)exponentials;
+    return simd_path::generic;
+#endif
+}
