@@ -6,6 +6,7 @@
 #pragma once
 
 #include "packed_table.h"
+#include "simd_path.h"
 
 void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums);
 void bound_row_sums_generic(const packed_table& S, double* sums);
@@ -21,3 +22,10 @@ void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const doubl
 void bound_row_sums_avx2_fma(const packed_table& S, double* sums);
 // exp over n doubles by the AVX2+FMA lanes (n a multiple of 4).
 void exp_lanes_avx2_fma(const double* x, double* y, int n);
+
+// The two entries of a path (automatic is not a path: choose one first).
+struct row_sum_entries {
+    void (*mc)(const packed_table& S, const double* n_re, const double* n_im, double* sums);
+    void (*bound)(const packed_table& S, double* sums);
+};
+row_sum_entries row_sums_of(simd_path path);

@@ -107,3 +107,18 @@ simd_path choose_simd_path(double exponentials)
     return simd_path::generic;
 #endif
 }
+
+row_sum_entries row_sums_of(simd_path path)
+{
+#if SORVANE_X86_PATHS
+    if (path == simd_path::avx2_exp)
+        return {mc_row_sums_avx2_fma, bound_row_sums_avx2_fma};
+    if (path == simd_path::sse2_exp)
+        return {mc_row_sums_sse2_exp, bound_row_sums_sse2_exp};
+    if (path == simd_path::sse2)
+        return {mc_row_sums_sse2, bound_row_sums_sse2};
+#else
+    (void)path;   // only the portable path exists off x86-64
+#endif
+    return {mc_row_sums_generic, bound_row_sums_generic};
+}

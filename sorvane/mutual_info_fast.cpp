@@ -9,25 +9,6 @@
 #include <cstddef>
 #include <memory>
 
-namespace {
-using mc_rows = void (*)(const packed_table&, const double*, const double*, double*);
-
-mc_rows rows_of(simd_path path)
-{
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2_exp)
-        return mc_row_sums_avx2_fma;
-    if (path == simd_path::sse2_exp)
-        return mc_row_sums_sse2_exp;
-    if (path == simd_path::sse2)
-        return mc_row_sums_sse2;
-#else
-    (void)path;   // only the portable path exists off x86-64
-#endif
-    return mc_row_sums_generic;
-}
-} // namespace
-
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill)
 {
@@ -51,7 +32,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     double* n_im = noise_parts.get() + Mp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
-    const mc_rows row_sums = rows_of(path);
+    const auto row_sums = row_sums_of(path).mc;
 
     double E = 0.0;
     double A = 0.0;

@@ -10,25 +10,6 @@
 #include <cstddef>
 #include <memory>
 
-namespace {
-using bound_rows = void (*)(const packed_table&, double*);
-
-bound_rows rows_of(simd_path path)
-{
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2_exp)
-        return bound_row_sums_avx2_fma;
-    if (path == simd_path::sse2_exp)
-        return bound_row_sums_sse2_exp;
-    if (path == simd_path::sse2)
-        return bound_row_sums_sse2;
-#else
-    (void)path;   // only the portable path exists off x86-64
-#endif
-    return bound_row_sums_generic;
-}
-} // namespace
-
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path)
 {
@@ -45,7 +26,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     guarded_creation([&] { inner.reset(new double[table.Lp]); }, "not enough memory for the inner sums");
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
-    rows_of(path)(table, inner.get());
+    row_sums_of(path).bound(table, inner.get());
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)
