@@ -10,8 +10,12 @@
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
 //   kernel_bench --generic on the portable path
+//   kernel_bench --exp-long  the exp lanes this platform's exp matches against
+//                          it on 2^30 arguments over [-746, 0] (and every
+//                          hundredth over (0, 710]); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
+#include "simd/row_sums.h"
 #include "simd/simd_path.h"
 #include "sorvane/mutual_info_fast.h"
 #include "sorvane/mutual_info_plain.h"
@@ -241,6 +245,47 @@ std::string mib(std::size_t bytes)
     return text;
 }
 
+// The long comparison of the exp lanes with the platform's exp.
+int exp_long()
+{
+#if SORVANE_X86_PATHS
+    const struct { simd_path path; const char* name; void (*lanes)(const double*, double*, int); } candidates[] = {
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma},
+        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2},
+    };
+    int status = 0;
+    for (const auto& c : candidates) {
+        if (!simd_path_available(c.path)) {
+            std::printf("%s: not this platform's variant, not compared\n", c.name);
+            continue;
+        }
+        std::mt19937_64 gen(1);
+        std::uniform_real_distribution<double> kernel_range(-746.0, 0.0), positive(0.0, 710.0);
+        const int chunk = 1 << 22;
+        std::vector<double> x(chunk), got(chunk);
+        long long compared = 0, differing = 0;
+        const auto t0 = clock_type::now();
+        for (int round = 0; round < 256; ++round) {
+            for (int i = 0; i < chunk; ++i)
+                x[i] = i % 100 == 99 ? positive(gen) : kernel_range(gen);
+            c.lanes(x.data(), got.data(), chunk);
+            for (int i = 0; i < chunk; ++i) {
+                const double want = std::exp(x[i]);
+                differing += std::memcmp(&want, &got[i], sizeof want) != 0;
+            }
+            compared += chunk;
+        }
+        const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+        std::printf("%s: %lld arguments, %lld differ (%.1f s)\n", c.name, compared, differing, seconds);
+        status |= differing != 0;
+    }
+    return status;
+#else
+    std::printf("no exp lanes on this CPU\n");
+    return 0;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,8 +301,10 @@ int main(int argc, char** argv)
             path = simd_path::sse2;
         else if (std::strcmp(argv[a], "--generic") == 0)
             path = simd_path::generic;
+        else if (std::strcmp(argv[a], "--exp-long") == 0)
+            return exp_long();
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --scalar | --generic]\n");
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --scalar | --generic] | --exp-long\n");
             return 2;
         }
     }
