@@ -173,20 +173,22 @@ inline double bound_term(const packed_table& S, int r, int c)
 }
 
 // One lane group's step at column c: adds each lane's term to its row's sum
-// s, and returns the terms in `terms` (+0 for a term that can change neither
-// row), or false where no term was taken.
+// s and stores the terms in `terms` (+0 for a term that can change neither
+// row). Returns 0 where no term was taken, 1 where terms were, 2 where one of
+// them is NaN.
 template <class V, class E>
-inline bool shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
-                         double* terms)
+inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
+                        double* terms)
 {
     const typename V::reg skip = V::bit_and(V::above(limit_rows, a), V::above(V::set1(limit_c), a));
     if (V::mask(skip) == V::all_lanes)
-        return false;
+        return 0;
     const typename V::reg t =
         V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
     V::store(terms, t);
-    return true;
+    // t > -1 is false only for NaN.
+    return V::mask(V::above(t, V::set1(-1.0))) == V::all_lanes ? 1 : 2;
 }
 
 template <class V, class E, int Mc>
@@ -211,21 +213,18 @@ void bound_sums_for(const packed_table& S, double* inner)
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
                     for (int c = c0; c < c_stop; ++c) {
                         const double limit_c = -skip_threshold(inner[c]);
-                        const bool taken0 = shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c),
-                                                               limit0, limit_c, terms);
-                        const bool taken1 = shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c),
-                                                               limit1, limit_c, terms + W);
-                        if (!taken0 && !taken1)
+                        const int taken0 = shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c),
+                                                              limit0, limit_c, terms);
+                        const int taken1 = shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c),
+                                                              limit1, limit_c, terms + W);
+                        if (taken0 == 0 && taken1 == 0)
                             continue;
                         double sc = inner[c];
                         // Padded rows (past L) share nothing.
                         const int lanes = L - g < 2 * W ? L - g : 2 * W;
                         const int first = taken0 ? 0 : W;
                         const int last = taken1 ? lanes : (lanes < W ? lanes : W);
-                        bool has_nan = false;
-                        for (int k = first; k < last; ++k)
-                            has_nan = has_nan || terms[k] != terms[k];
-                        if (!has_nan) {
+                        if (taken0 != 2 && taken1 != 2) {
                             for (int k = first; k < last; ++k)
                                 sc = sc + terms[k];
                         } else {
