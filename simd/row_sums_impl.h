@@ -220,6 +220,13 @@ void bound_sums_for(const packed_table& S, double* inner)
                         if (taken0 == 0 && taken1 == 0)
                             continue;
                         double sc = inner[c];
+                        if (taken0 == 1 && taken1 == 1 && g + 2 * W <= L) {
+                            // The common case: every lane's term, none NaN.
+                            for (int k = 0; k < 2 * W; ++k)
+                                sc = sc + terms[k];
+                            inner[c] = sc;
+                            continue;
+                        }
                         // Padded rows (past L) share nothing.
                         const int lanes = L - g < 2 * W ? L - g : 2 * W;
                         const int first = taken0 ? 0 : W;
