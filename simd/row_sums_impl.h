@@ -181,10 +181,11 @@ inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg l
                         double* terms)
 {
     const typename V::reg skip = V::bit_and(V::above(limit_rows, a), V::above(V::set1(limit_c), a));
-    if (V::mask(skip) == V::all_lanes)
+    const int skipped = V::mask(skip);
+    if (skipped == V::all_lanes)
         return 0;
     const typename V::reg t =
-        V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+        skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
     V::store(terms, t);
     // t > -1 is false only for NaN.
