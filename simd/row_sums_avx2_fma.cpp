@@ -20,9 +20,9 @@ void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const doubl
     row_sums<avx2_lanes, avx2_fma_exp>(S, mc_policy{n_re, n_im}, sums);
 }
 
-void bound_row_sums_avx2_fma(const packed_table& S, double* sums)
+void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits)
 {
-    bound_sums<avx2_lanes, avx2_fma_exp>(S, sums);
+    bound_sums<avx2_lanes, avx2_fma_exp>(S, sums, limits);
 }
 
 void exp_lanes_avx2_fma(const double* x, double* y, int n)

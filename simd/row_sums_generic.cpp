@@ -12,7 +12,7 @@ void mc_row_sums_generic(const packed_table& S, const double* n_re, const double
     row_sums<generic_lanes, scalar_exp<generic_lanes>>(S, mc_policy{n_re, n_im}, sums);
 }
 
-void bound_row_sums_generic(const packed_table& S, double* sums)
+void bound_row_sums_generic(const packed_table& S, double* sums, double* limits)
 {
-    bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums);
+    bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums, limits);
 }

@@ -158,8 +158,9 @@ void row_sums_for(const packed_table& S, const Policy& policy, double* sums)
 // the differences) is taken again for row c in row c's own order.
 constexpr int row_block = 256;
 
-// d_rc and the term exp(-0.5 * d_rc), in the plain kernel's order.
-inline double bound_term(const packed_table& S, int r, int c)
+// The argument -0.5 * d_rc and the term exp(-0.5 * d_rc), in the plain
+// kernel's order.
+inline double bound_argument(const packed_table& S, int r, int c)
 {
     double d = 0.0;
     for (int k = 0; k < S.Mp; ++k) {
@@ -169,8 +170,10 @@ inline double bound_term(const packed_table& S, int r, int c)
         const double di = im[r] - im[c];
         d = d + (di * di + dr * dr);
     }
-    return std::exp(-0.5 * d);
+    return -0.5 * d;
 }
+
+inline double bound_term(const packed_table& S, int r, int c) { return std::exp(bound_argument(S, r, c)); }
 
 // One lane group's step at column c: adds each lane's term to its row's sum
 // s and stores the terms in `terms` (+0 for a term that can change neither
@@ -192,15 +195,23 @@ inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg l
     return V::mask(V::above(t, V::set1(-1.0))) == V::all_lanes ? 1 : 2;
 }
 
+// inner and limit hold S.Lp doubles; limit[c] is minus a valid (possibly
+// larger than necessary) skip threshold of row c's current sum.
 template <class V, class E, int Mc>
-void bound_sums_for(const packed_table& S, double* inner)
+void bound_sums_for(const packed_table& S, double* inner, double* limit)
 {
     const int L = S.L;
     constexpr int W = V::width;
     const bound_policy policy;
     alignas(32) double terms[2 * W];
-    for (int r = 0; r < S.Lp; ++r)
+    for (int r = 0; r < S.Lp; ++r) {
         inner[r] = 0.0;
+        limit[r] = -skip_threshold(0.0);
+    }
+    const auto set_row = [&](int r, double sum) {
+        inner[r] = sum;
+        limit[r] = -skip_threshold(sum);
+    };
     for (int R0 = 0; R0 < L; R0 += row_block) {
         const int R_end = R0 + row_block < L ? R0 + row_block : L;
         for (int C0 = 0; C0 <= R0; C0 += row_block) {
@@ -213,7 +224,7 @@ void bound_sums_for(const packed_table& S, double* inner)
                     const typename V::reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
                     for (int c = c0; c < c_stop; ++c) {
-                        const double limit_c = -skip_threshold(inner[c]);
+                        const double limit_c = limit[c];
                         const int taken0 = shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c),
                                                               limit0, limit_c, terms);
                         const int taken1 = shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c),
@@ -225,7 +236,7 @@ void bound_sums_for(const packed_table& S, double* inner)
                             // The common case: every lane's term, none NaN.
                             for (int k = 0; k < 2 * W; ++k)
                                 sc = sc + terms[k];
-                            inner[c] = sc;
+                            set_row(c, sc);
                             continue;
                         }
                         // Padded rows (past L) share nothing.
@@ -242,24 +253,28 @@ void bound_sums_for(const packed_table& S, double* inner)
                                 sc = sc + (t == t ? t : bound_term(S, c, g + k));
                             }
                         }
-                        inner[c] = sc;
+                        set_row(c, sc);
                     }
                 }
                 V::store(inner + g, s0);
                 V::store(inner + g + W, s1);
+                for (int r = g; r < g + 2 * W; ++r)
+                    limit[r] = -skip_threshold(inner[r]);
                 if (!diagonal)
                     continue;
-                // The triangle c <= r within the group, rows in increasing order.
+                // The triangle c <= r within the group, rows in increasing order;
+                // a term that can change neither row is not taken.
                 const int g_end = g + 2 * W < R_end ? g + 2 * W : R_end;
                 for (int r = g; r < g_end; ++r) {
-                    double sr = inner[r];
                     for (int c = g; c <= r; ++c) {
-                        const double t = bound_term(S, r, c);
-                        sr = sr + t;
+                        const double a = bound_argument(S, r, c);
+                        if (c < r && a < limit[r] && a < limit[c])
+                            continue;
+                        const double t = std::exp(a);
+                        set_row(r, inner[r] + t);
                         if (c < r)
-                            inner[c] = inner[c] + (t == t ? t : bound_term(S, c, r));
+                            set_row(c, inner[c] + (t == t ? t : bound_term(S, c, r)));
                     }
-                    inner[r] = sr;
                 }
             }
         }
@@ -267,13 +282,13 @@ void bound_sums_for(const packed_table& S, double* inner)
 }
 
 template <class V, class E>
-void bound_sums(const packed_table& S, double* inner)
+void bound_sums(const packed_table& S, double* inner, double* limit)
 {
     switch (S.Mp) {
-    case 1: bound_sums_for<V, E, 1>(S, inner); break;
-    case 2: bound_sums_for<V, E, 2>(S, inner); break;
-    case 4: bound_sums_for<V, E, 4>(S, inner); break;
-    default: bound_sums_for<V, E, 0>(S, inner); break;
+    case 1: bound_sums_for<V, E, 1>(S, inner, limit); break;
+    case 2: bound_sums_for<V, E, 2>(S, inner, limit); break;
+    case 4: bound_sums_for<V, E, 4>(S, inner, limit); break;
+    default: bound_sums_for<V, E, 0>(S, inner, limit); break;
     }
 }
 

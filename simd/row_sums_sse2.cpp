@@ -21,9 +21,9 @@ void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n
     row_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, mc_policy{n_re, n_im}, sums);
 }
 
-void bound_row_sums_sse2(const packed_table& S, double* sums)
+void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
 {
-    bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums);
+    bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums, limits);
 }
 
 void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums)
@@ -31,9 +31,9 @@ void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const doubl
     row_sums<sse2_lanes, sse2_vector_exp>(S, mc_policy{n_re, n_im}, sums);
 }
 
-void bound_row_sums_sse2_exp(const packed_table& S, double* sums)
+void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits)
 {
-    bound_sums<sse2_lanes, sse2_vector_exp>(S, sums);
+    bound_sums<sse2_lanes, sse2_vector_exp>(S, sums, limits);
 }
 
 void exp_lanes_sse2(const double* x, double* y, int n)

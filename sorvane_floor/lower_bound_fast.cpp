@@ -18,15 +18,17 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
-    // The packed copy of S, which alone is read from here on, then the inner sums.
+    // The packed copy of S, which alone is read from here on, then the inner
+    // sums and their skip thresholds.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     S.release();
     std::unique_ptr<double[]> inner;
-    guarded_creation([&] { inner.reset(new double[table.Lp]); }, "not enough memory for the inner sums");
+    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+                     "not enough memory for the inner sums");
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
-    row_sums_of(path).bound(table, inner.get());
+    row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)
