@@ -62,7 +62,10 @@ struct mc_policy {
             const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
             const typename V::reg x = V::add(V::sub(rows.row_re(S, i0, k), V::set1(re[j])), V::set1(n_re[k]));
             const typename V::reg y = V::add(V::sub(rows.row_im(S, i0, k), V::set1(im[j])), V::set1(n_im[k]));
-            d = V::add(d, V::add(V::mul(x, x), V::mul(y, y)));
+            const typename V::reg q = V::add(V::mul(x, x), V::mul(y, y));
+            // +0 + q is q bit for bit: q, a sum of two squares, is never -0,
+            // and a NaN q passes unchanged.
+            d = k == 0 ? q : V::add(d, q);
         }
         return V::neg(d);
     }
@@ -81,7 +84,8 @@ struct bound_policy {
             const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
             const typename V::reg dr = V::sub(rows.row_re(S, i0, k), V::set1(re[j]));
             const typename V::reg di = V::sub(rows.row_im(S, i0, k), V::set1(im[j]));
-            d = V::add(d, V::add(V::mul(di, di), V::mul(dr, dr)));
+            const typename V::reg q = V::add(V::mul(di, di), V::mul(dr, dr));
+            d = k == 0 ? q : V::add(d, q);   // as in the Monte Carlo argument
         }
         return V::mul(V::set1(-0.5), d);
     }
