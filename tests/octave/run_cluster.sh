@@ -16,7 +16,7 @@ pidfile=/tmp/.octave-$(hostname).pid
     { echo "SKIPPED: another parallel server is running (pid file $pidfile)"; exit 77; }
 rm -f "$pidfile"
 
-shared=$(mktemp -d /tmp/sorvane-cluster.XXXXXX)
+served=$(mktemp -d /tmp/sorvane-cluster.XXXXXX)
 server_user=$(id -un)
 [ "$(id -u)" -eq 0 ] && server_user=nobody
 cleanup() {
@@ -27,13 +27,13 @@ cleanup() {
         pgrep -u "$server_user" -f __rfeval_slave__ >/dev/null || break
         sleep 0.1
     done
-    rm -rf "$shared"
+    rm -rf "$served"
 }
 trap cleanup EXIT
-mkdir -p "$shared/mex" "$shared/m"
-cp "$mex_dir"/*.mex "$shared/mex/"
-cp "$source_dir"/toolbox/*.m "$source_dir"/examples/*.m "$shared/m/"
-chmod -R a+rX "$shared"
+mkdir -p "$served/mex" "$served/m"
+cp "$mex_dir"/*.mex "$served/mex/"
+cp "$source_dir"/toolbox/*.m "$source_dir"/examples/*.m "$served/m/"
+chmod -R a+rX "$served"
 
 if [ "$(id -u)" -eq 0 ]; then
     runuser -u nobody -- env HOME=/tmp "$server" --octave-binary="$(command -v octave-cli)" --no-auth >/dev/null
@@ -43,7 +43,7 @@ fi
 for _ in $(seq 50); do [ -s "$pidfile" ] && break; sleep 0.1; done
 [ -s "$pidfile" ] || { echo "FAIL: the server did not start"; exit 1; }
 
-cd "$shared"
-SORVANE_CLUSTER_MEX=$shared/mex SORVANE_CLUSTER_M=$shared/m OCTAVE_HISTFILE=/dev/null \
+cd "$served"
+SORVANE_CLUSTER_MEX=$served/mex SORVANE_CLUSTER_M=$served/m OCTAVE_HISTFILE=/dev/null \
     timeout 300 octave-cli --norc --no-history --no-window-system \
-    --path "$shared/mex" --path "$shared/m" --path "$test_dir" "$test_dir/test_cluster.m"
+    --path "$served/mex" --path "$served/m" --path "$test_dir" "$test_dir/test_cluster.m"

@@ -22,7 +22,7 @@ statements = {
   @() sorvane_seed(2 ^ 32),           'sorvane_seed: seed must be at most 2^32 - 1 = 4294967295'
 };
 for k = 1:size(statements, 1)
-  expect_error_statement(statements{k, 1}, statements{k, 2});
+  expect_error(statements{k, 1}, statements{k, 2}, true);
 end
 expect_error(@() sorvane_seed(7), 'sorvane_seed: sorvane_seed returns nothing: call it as a statement, sorvane_seed(seed)');
 
