@@ -48,45 +48,54 @@ struct lane_rows {
     }
 };
 
-// The Monte Carlo argument -d_ij, lanes across the rows from i0.
+// d = sum_k q_k over the receive dimensions, lanes across the rows from i0,
+// with q_k = square(k, dr, di) of the table differences dr = S_i[k] - S_j[k],
+// di likewise. The first dimension's q starts the sum, as +0 + q would: q, a
+// sum of two squares, is never -0, and a NaN q passes unchanged.
+template <class V, int Mc, class Square>
+inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j,
+                                const Square& square)
+{
+    const int Mp = Mc > 0 ? Mc : S.Mp;
+    typename V::reg d = V::zero();
+    for (int k = 0; k < Mp; ++k) {
+        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
+        const typename V::reg dr = V::sub(rows.row_re(S, i0, k), V::set1(re[j]));
+        const typename V::reg di = V::sub(rows.row_im(S, i0, k), V::set1(im[j]));
+        const typename V::reg q = square(k, dr, di);
+        d = k == 0 ? q : V::add(d, q);
+    }
+    return d;
+}
+
+// The Monte Carlo argument -d_ij: the noise added to each difference, then
+// the two squares added to each other.
 struct mc_policy {
     const double* n_re;
     const double* n_im;
     template <class V, int Mc>
     typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
     {
-        const int Mp = Mc > 0 ? Mc : S.Mp;
-        typename V::reg d = V::zero();
-        for (int k = 0; k < Mp; ++k) {
-            const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
-            const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
-            const typename V::reg x = V::add(V::sub(rows.row_re(S, i0, k), V::set1(re[j])), V::set1(n_re[k]));
-            const typename V::reg y = V::add(V::sub(rows.row_im(S, i0, k), V::set1(im[j])), V::set1(n_im[k]));
-            const typename V::reg q = V::add(V::mul(x, x), V::mul(y, y));
-            // +0 + q is q bit for bit: q, a sum of two squares, is never -0,
-            // and a NaN q passes unchanged.
-            d = k == 0 ? q : V::add(d, q);
-        }
-        return V::neg(d);
+        using reg = typename V::reg;
+        return V::neg(distance<V, Mc>(S, rows, i0, j, [this](int k, reg dr, reg di) {
+            const reg x = V::add(dr, V::set1(n_re[k]));
+            const reg y = V::add(di, V::set1(n_im[k]));
+            return V::add(V::mul(x, x), V::mul(y, y));
+        }));
     }
 };
 
-// The bound's argument -0.5 * d_ij: a product, which keeps a NaN's sign
-// where a negation would flip it.
+// The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
+// product, which keeps a NaN's sign where a negation would flip it.
 struct bound_policy {
     template <class V, int Mc>
     typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
     {
-        const int Mp = Mc > 0 ? Mc : S.Mp;
-        typename V::reg d = V::zero();
-        for (int k = 0; k < Mp; ++k) {
-            const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
-            const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
-            const typename V::reg dr = V::sub(rows.row_re(S, i0, k), V::set1(re[j]));
-            const typename V::reg di = V::sub(rows.row_im(S, i0, k), V::set1(im[j]));
-            const typename V::reg q = V::add(V::mul(di, di), V::mul(dr, dr));
-            d = k == 0 ? q : V::add(d, q);   // as in the Monte Carlo argument
-        }
+        using reg = typename V::reg;
+        const reg d = distance<V, Mc>(S, rows, i0, j, [](int, reg dr, reg di) {
+            return V::add(V::mul(di, di), V::mul(dr, dr));
+        });
         return V::mul(V::set1(-0.5), d);
     }
 };
