@@ -12,7 +12,8 @@
 //   kernel_bench --generic on the portable path
 //   kernel_bench --exp-long  the exp lanes this platform's exp matches against
 //                          it on 2^30 arguments over [-746, 0] (and every
-//                          hundredth over (0, 710]); exit 1 on any difference
+//                          hundredth over (0, 710], or [-710, 0) for the
+//                          kernels' nonpositive form); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "simd/row_sums.h"
@@ -249,9 +250,18 @@ std::string mib(std::size_t bytes)
 int exp_long()
 {
 #if SORVANE_X86_PATHS
-    const struct { simd_path path; const char* name; void (*lanes)(const double*, double*, int); } candidates[] = {
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma},
-        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2},
+    // The nonpositive forms, which the kernels use, take (-710, 0) in place
+    // of (0, 710].
+    const struct {
+        simd_path path;
+        const char* name;
+        void (*lanes)(const double*, double*, int);
+        bool nonpositive;
+    } candidates[] = {
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, false},
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma, true},
+        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, false},
+        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, true},
     };
     int status = 0;
     for (const auto& c : candidates) {
@@ -267,7 +277,7 @@ int exp_long()
         const auto t0 = clock_type::now();
         for (int round = 0; round < 256; ++round) {
             for (int i = 0; i < chunk; ++i)
-                x[i] = i % 100 == 99 ? positive(gen) : kernel_range(gen);
+                x[i] = i % 100 != 99 ? kernel_range(gen) : c.nonpositive ? -positive(gen) : positive(gen);
             c.lanes(x.data(), got.data(), chunk);
             for (int i = 0; i < chunk; ++i) {
                 const double want = std::exp(x[i]);

@@ -71,4 +71,26 @@ inline __m256d exp4(__m256d x)
     return y;
 }
 
+// exp of four lanes of the kernels' arguments, -d with d >= 0 (or NaN).
+// Below 2^-54 in magnitude the platform returns 1 + x, which rounds to 1;
+// the main path gives 1 there as well (kd = shift, so k = 0 and scale = 1,
+// r = x, and the polynomial's terms in r^2 and r^4 lie below half an ulp
+// of r, so the result is 1 + x rounded). So for x <= 0 only x <= -512 and
+// NaN leave the main path: one comparison, false for NaN.
+inline __m256d exp4_nonpositive(__m256d x)
+{
+    __m256d y = exp4_main(x);
+    const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));
+    if (special != 0) {
+        alignas(32) double xs[4], ys[4];
+        _mm256_storeu_pd(xs, x);
+        _mm256_storeu_pd(ys, y);
+        for (int k = 0; k < 4; ++k)
+            if (special & (1 << k))
+                ys[k] = std::exp(xs[k]);
+        y = _mm256_loadu_pd(ys);
+    }
+    return y;
+}
+
 } // namespace

@@ -20,8 +20,8 @@ inline bool exp_special(std::uint64_t bits)
     return ((bits >> 52) & 0x7ff) - main_low >= main_span;
 }
 
-// exp of two lanes: the main path, and the platform's exp for the others.
-inline __m128d exp2_lanes(__m128d x)
+// exp of the main-path lanes; the others hold garbage.
+inline __m128d exp2_main(__m128d x)
 {
     using namespace exp_algorithm;
     __m128d kd = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
@@ -43,19 +43,38 @@ inline __m128d exp2_lanes(__m128d x)
     const __m128d r4 = _mm_mul_pd(r2, r2);
     const __m128d tmp = _mm_add_pd(_mm_mul_pd(r4, p45), t);
     const __m128d scale = _mm_castsi128_pd(sbits);
-    __m128d y = _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
+    return _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
+}
+
+// The platform's exp in the lanes that `special` (bit k for lane k) names.
+inline __m128d exp2_fix(__m128d x, __m128d y, int special)
+{
+    alignas(16) double xs[2], ys[2];
+    _mm_store_pd(xs, x);
+    _mm_store_pd(ys, y);
+    for (int k = 0; k < 2; ++k)
+        if (special & (1 << k))
+            ys[k] = std::exp(xs[k]);
+    return _mm_load_pd(ys);
+}
+
+// exp of two lanes: the main path, and the platform's exp for the others.
+inline __m128d exp2_lanes(__m128d x)
+{
+    const __m128d y = exp2_main(x);
     const std::uint64_t x0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(x)));
     const std::uint64_t x1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(_mm_castpd_si128(x), _mm_castpd_si128(x))));
-    if (exp_special(x0) || exp_special(x1)) {
-        alignas(16) double xs[2], ys[2];
-        _mm_store_pd(xs, x);
-        _mm_store_pd(ys, y);
-        for (int k = 0; k < 2; ++k)
-            if (exp_special(k == 0 ? x0 : x1))
-                ys[k] = std::exp(xs[k]);
-        y = _mm_load_pd(ys);
-    }
-    return y;
+    const int special = (exp_special(x0) ? 1 : 0) | (exp_special(x1) ? 2 : 0);
+    return special != 0 ? exp2_fix(x, y, special) : y;
+}
+
+// exp of two lanes of the kernels' arguments, x <= 0 or NaN: as in the
+// AVX2 lanes, only x <= -512 and NaN leave the main path there.
+inline __m128d exp2_nonpositive(__m128d x)
+{
+    const __m128d y = exp2_main(x);
+    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));
+    return special != 0 ? exp2_fix(x, y, special) : y;
 }
 
 } // namespace

@@ -16,13 +16,16 @@ void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n
 void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits);
 void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums);
 void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits);
-// exp over n doubles by the SSE2 lanes (n even), for the self-check and tests.
+// exp over n doubles by the SSE2 lanes (n even), for the self-check and tests;
+// the nonpositive form, which the kernels use, for x <= 0 or NaN only.
 void exp_lanes_sse2(const double* x, double* y, int n);
+void exp_nonpositive_lanes_sse2(const double* x, double* y, int n);
 
 void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums);
 void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits);
 // exp over n doubles by the AVX2+FMA lanes (n a multiple of 4).
 void exp_lanes_avx2_fma(const double* x, double* y, int n);
+void exp_nonpositive_lanes_avx2_fma(const double* x, double* y, int n);
 
 // The two entries of a path (automatic is not a path: choose one first).
 struct row_sum_entries {

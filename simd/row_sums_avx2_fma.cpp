@@ -11,7 +11,8 @@
 
 namespace {
 struct avx2_fma_exp {
-    static __m256d exp(__m256d x) { return exp4(x); }
+    // The kernels take exp only of -d, d >= 0 or NaN.
+    static __m256d exp(__m256d x) { return exp4_nonpositive(x); }
 };
 } // namespace
 
@@ -29,4 +30,10 @@ void exp_lanes_avx2_fma(const double* x, double* y, int n)
 {
     for (int i = 0; i + 4 <= n; i += 4)
         _mm256_storeu_pd(y + i, exp4(_mm256_loadu_pd(x + i)));
+}
+
+void exp_nonpositive_lanes_avx2_fma(const double* x, double* y, int n)
+{
+    for (int i = 0; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, exp4_nonpositive(_mm256_loadu_pd(x + i)));
 }

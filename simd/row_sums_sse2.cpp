@@ -12,7 +12,8 @@
 
 namespace {
 struct sse2_vector_exp {
-    static sse2_lanes::reg exp(sse2_lanes::reg x) { return {exp2_lanes(x.lo), exp2_lanes(x.hi)}; }
+    // The kernels take exp only of -d, d >= 0 or NaN.
+    static sse2_lanes::reg exp(sse2_lanes::reg x) { return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)}; }
 };
 } // namespace
 
@@ -40,4 +41,10 @@ void exp_lanes_sse2(const double* x, double* y, int n)
 {
     for (int i = 0; i + 2 <= n; i += 2)
         _mm_storeu_pd(y + i, exp2_lanes(_mm_loadu_pd(x + i)));
+}
+
+void exp_nonpositive_lanes_sse2(const double* x, double* y, int n)
+{
+    for (int i = 0; i + 2 <= n; i += 2)
+        _mm_storeu_pd(y + i, exp2_nonpositive(_mm_loadu_pd(x + i)));
 }

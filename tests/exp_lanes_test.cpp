@@ -24,9 +24,13 @@ struct tally {
 };
 
 // Compares the lanes with std::exp on x, in chunks; every argument goes
-// through every lane position, since the chunks start at every offset.
-void compare(exp_lanes lanes, const std::vector<double>& x, tally& t)
+// through every lane position, since the chunks start at every offset. The
+// kernels' nonpositive form takes -x in place of every positive x.
+void compare(exp_lanes lanes, std::vector<double> x, tally& t, bool nonpositive)
 {
+    if (nonpositive)
+        for (double& v : x)
+            v = v > 0.0 ? -v : v;
     std::vector<double> got(x.size());
     const int n = static_cast<int>(x.size() / 4 * 4);
     lanes(x.data(), got.data(), n);
@@ -42,7 +46,7 @@ void compare(exp_lanes lanes, const std::vector<double>& x, tally& t)
 // exp; a sample of (0, 710]; dense near 0 (-2^-k (1 + u)); around every
 // table boundary (x = -m ln 2 / 128 and its neighbours); near -708 and -745;
 // and special values, in every lane.
-void check_lanes(exp_lanes lanes)
+void check_lanes(exp_lanes lanes, bool nonpositive)
 {
     tally t;
     std::mt19937_64 gen(20261223);
@@ -51,7 +55,7 @@ void check_lanes(exp_lanes lanes)
     for (int round = 0; round < 96; ++round) {
         for (double& v : x)
             v = kernel_range(gen);
-        compare(lanes, x, t);
+        compare(lanes, x, t, nonpositive);
     }
     for (int round = 0; round < 4; ++round) {
         for (std::size_t i = 0; i < x.size(); ++i) {
@@ -62,7 +66,7 @@ void check_lanes(exp_lanes lanes)
             default: x[i] = -744.0 - 1.5 * unit(gen); break;
             }
         }
-        compare(lanes, x, t);
+        compare(lanes, x, t, nonpositive);
     }
     x.clear();
     // x = -m ln 2 / 128, where the reduction moves from one table index to
@@ -83,7 +87,7 @@ void check_lanes(exp_lanes lanes)
         for (int lane = 0; lane < 4; ++lane)
             for (int k = 0; k < 4; ++k)
                 x.push_back(k == lane ? s : -1.5);
-    compare(lanes, x, t);
+    compare(lanes, x, t, nonpositive);
     std::printf("%ld arguments, %ld differ\n", t.compared, t.differing);
     EXPECT_GE(t.compared, 100000000L);
     EXPECT_EQ(t.differing, 0) << t.first;
@@ -97,7 +101,8 @@ TEST(ExpLanes, Avx2FmaLanesGiveThePlatformsBits)
 #if SORVANE_X86_PATHS
     if (!simd_path_available(simd_path::avx2_exp))
         GTEST_SKIP() << "the platform's exp is not glibc's FMA variant here";
-    check_lanes(exp_lanes_avx2_fma);
+    check_lanes(exp_lanes_avx2_fma, false);
+    check_lanes(exp_nonpositive_lanes_avx2_fma, true);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
@@ -108,7 +113,8 @@ TEST(ExpLanes, Sse2LanesGiveThePlatformsBits)
 #if SORVANE_X86_PATHS
     if (!simd_path_available(simd_path::sse2_exp))
         GTEST_SKIP() << "the platform's exp is not glibc's SSE2 variant here";
-    check_lanes(exp_lanes_sse2);
+    check_lanes(exp_lanes_sse2, false);
+    check_lanes(exp_nonpositive_lanes_sse2, true);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
