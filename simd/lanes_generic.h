@@ -4,6 +4,9 @@
 // Internal linkage keeps these copies to the files that include them.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 struct generic_lanes {
     struct reg {
@@ -66,6 +69,22 @@ struct generic_lanes {
             m.v[k] = a.v[k] != 0.0 && b.v[k] != 0.0 ? 1.0 : 0.0;
         return m;
     }
+    static reg max(reg a, reg b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
+        return a;
+    }
+    // The biased exponent field of each lane, as a double.
+    static reg exponent_field(reg s)
+    {
+        for (int k = 0; k < 4; ++k) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &s.v[k], sizeof bits);
+            s.v[k] = static_cast<double>((bits >> 52) & 0x7ff);
+        }
+        return s;
+    }
     // b in the lanes that m sets, a in the others.
     static reg blend(reg a, reg b, reg m)
     {
@@ -73,6 +92,17 @@ struct generic_lanes {
             if (m.v[k] != 0.0)
                 a.v[k] = b.v[k];
         return a;
+    }
+    // The 4 x 4 matrix with rows a, b, c, d replaced by its transpose.
+    static void transpose(reg& a, reg& b, reg& c, reg& d)
+    {
+        reg* rows[4] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i)
+            for (int j = i + 1; j < 4; ++j) {
+                const double t = rows[i]->v[j];
+                rows[i]->v[j] = rows[j]->v[i];
+                rows[j]->v[i] = t;
+            }
     }
 };
 } // namespace

@@ -30,11 +30,32 @@ struct sse2_lanes {
     static reg above(reg a, reg b) { return {_mm_cmpgt_pd(a.lo, b.lo), _mm_cmpgt_pd(a.hi, b.hi)}; }
     static int mask(reg m) { return _mm_movemask_pd(m.lo) | (_mm_movemask_pd(m.hi) << 2); }
     static reg bit_and(reg a, reg b) { return {_mm_and_pd(a.lo, b.lo), _mm_and_pd(a.hi, b.hi)}; }
+    static reg max(reg a, reg b) { return {_mm_max_pd(a.lo, b.lo), _mm_max_pd(a.hi, b.hi)}; }
+    // The biased exponent field of each lane, as a double (exact: it lies
+    // below 2^11, so 2^52 + e is a double whose low bits are e).
+    static __m128d exponent_field(__m128d s)
+    {
+        const __m128i e = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(s), 52), _mm_set1_epi64x(0x7ff));
+        return _mm_sub_pd(_mm_castsi128_pd(_mm_or_si128(e, _mm_castpd_si128(_mm_set1_pd(0x1p52)))), _mm_set1_pd(0x1p52));
+    }
+    static reg exponent_field(reg s) { return {exponent_field(s.lo), exponent_field(s.hi)}; }
     // b in the lanes that m sets, a in the others.
     static reg blend(reg a, reg b, reg m)
     {
         return {_mm_or_pd(_mm_and_pd(m.lo, b.lo), _mm_andnot_pd(m.lo, a.lo)),
                 _mm_or_pd(_mm_and_pd(m.hi, b.hi), _mm_andnot_pd(m.hi, a.hi))};
+    }
+    // The 4 x 4 matrix with rows a, b, c, d replaced by its transpose.
+    static void transpose(reg& a, reg& b, reg& c, reg& d)
+    {
+        const reg ta = {_mm_unpacklo_pd(a.lo, b.lo), _mm_unpacklo_pd(c.lo, d.lo)};
+        const reg tb = {_mm_unpackhi_pd(a.lo, b.lo), _mm_unpackhi_pd(c.lo, d.lo)};
+        const reg tc = {_mm_unpacklo_pd(a.hi, b.hi), _mm_unpacklo_pd(c.hi, d.hi)};
+        const reg td = {_mm_unpackhi_pd(a.hi, b.hi), _mm_unpackhi_pd(c.hi, d.hi)};
+        a = ta;
+        b = tb;
+        c = tc;
+        d = td;
     }
 };
 } // namespace

@@ -100,15 +100,13 @@ struct bound_policy {
     }
 };
 
-// Minus the skip threshold of each lane's sum.
+// Minus the skip threshold of each lane's sum: skip_threshold's arithmetic,
+// lane by lane (1077 - max(b, 1) is an exact small integer either way).
 template <class V>
 typename V::reg lane_limits(typename V::reg s)
 {
-    alignas(32) double lanes[V::width];
-    V::store(lanes, s);
-    for (int r = 0; r < V::width; ++r)
-        lanes[r] = -skip_threshold(lanes[r]);
-    return V::load(lanes);
+    const typename V::reg b = V::max(V::exponent_field(s), V::set1(1.0));
+    return V::neg(V::add(V::mul(V::sub(V::set1(1077.0), b), V::set1(0.6931471805599453)), V::set1(1.0)));
 }
 
 // One lane group's step at column j: adds exp(a) to s in the lanes whose
@@ -162,11 +160,11 @@ void row_sums_for(const packed_table& S, const Policy& policy, double* sums)
 // to row c. Rows are taken in blocks (R, C), C <= R, in the order R = 0, 1,
 // ... and C = 0..R within R; inside a block, groups of 2 V::width rows r of R
 // in increasing order, each over the columns c of C in increasing order (in
-// the diagonal block C = R, up to the group's first row; the triangle within
-// the group follows in scalar form). Row r takes the term at column c as one
-// of its lanes; row c takes the same term at column r, after all its columns
-// below r, the group's rows one after the other. So every row receives its
-// terms in increasing column order. A lane's term is taken where it may
+// the diagonal block C = R, up to the group's first row, then the group's own
+// columns without sharing). Row r takes the term at column c as one of its
+// lanes; row c takes the same term at column r, after all its columns below
+// r, the group's rows one after the other. So every row receives its terms
+// in increasing column order. A lane's term is taken where it may
 // change either row's sum; a NaN term (whose sign can depend on the order of
 // the differences) is taken again for row c in row c's own order.
 constexpr int row_block = 256;
@@ -189,32 +187,38 @@ inline double bound_argument(const packed_table& S, int r, int c)
 inline double bound_term(const packed_table& S, int r, int c) { return std::exp(bound_argument(S, r, c)); }
 
 // One lane group's step at column c: adds each lane's term to its row's sum
-// s and stores the terms in `terms` (+0 for a term that can change neither
-// row). Returns 0 where no term was taken, 1 where terms were, 2 where one of
-// them is NaN.
+// s and leaves the terms in t (+0 for a term that can change neither row).
+// Returns 0 where no term was taken, 1 where terms were, 3 where one of them
+// is NaN.
 template <class V, class E>
 inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
-                        double* terms)
+                        typename V::reg& t)
 {
     const typename V::reg skip = V::bit_and(V::above(limit_rows, a), V::above(V::set1(limit_c), a));
     const int skipped = V::mask(skip);
-    if (skipped == V::all_lanes)
+    if (skipped == V::all_lanes) {
+        t = V::zero();
         return 0;
-    const typename V::reg t =
-        skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    }
+    t = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
-    V::store(terms, t);
     // t > -1 is false only for NaN.
-    return V::mask(V::above(t, V::set1(-1.0))) == V::all_lanes ? 1 : 2;
+    return V::mask(V::above(t, V::set1(-1.0))) == V::all_lanes ? 1 : 3;
 }
 
 // inner and limit hold S.Lp doubles; limit[c] is minus a valid (possibly
-// larger than necessary) skip threshold of row c's current sum.
+// larger than necessary) skip threshold of row c's current sum. The columns
+// go in blocks of V::width: the terms of a block, lanes across the group's
+// rows, are transposed into lanes across the block's columns, and each
+// column's sum adds the group's rows in increasing order, V::width columns
+// at once. A +0 in place of a term leaves a sum (never -0) as it is.
 template <class V, class E, int Mc>
 void bound_sums_for(const packed_table& S, double* inner, double* limit)
 {
+    using reg = typename V::reg;
     const int L = S.L;
     constexpr int W = V::width;
+    static_assert(W == 4, "the column blocks transpose 4 x 4");
     const bound_policy policy;
     alignas(32) double terms[2 * W];
     for (int r = 0; r < S.Lp; ++r) {
@@ -231,64 +235,65 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
             const bool diagonal = C0 == R0;
             for (int g = R0; g < R_end; g += 2 * W) {
                 const lane_rows<V, Mc> rows0(S, g), rows1(S, g + W);
-                typename V::reg s0 = V::load(inner + g), s1 = V::load(inner + g + W);
-                const int c_end = diagonal ? g : (C0 + row_block < L ? C0 + row_block : L);
+                reg s0 = V::load(inner + g), s1 = V::load(inner + g + W);
+                // Padded rows (past L) share nothing.
+                const int lanes = L - g < 2 * W ? L - g : 2 * W;
+                // A multiple of 2 V::width: g, or a full block below R0.
+                const int c_end = diagonal ? g : C0 + row_block;
                 for (int c0 = C0; c0 < c_end; c0 += refresh_every) {
-                    const typename V::reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
+                    const reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
-                    for (int c = c0; c < c_stop; ++c) {
-                        const double limit_c = limit[c];
-                        const int taken0 = shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c),
-                                                              limit0, limit_c, terms);
-                        const int taken1 = shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c),
-                                                              limit1, limit_c, terms + W);
-                        if (taken0 == 0 && taken1 == 0)
+                    for (int cb = c0; cb < c_stop; cb += W) {
+                        reg t0[W], t1[W];
+                        int taken = 0;
+                        for (int q = 0; q < W; ++q) {
+                            const double limit_c = limit[cb + q];
+                            taken |= shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, cb + q),
+                                                        limit0, limit_c, t0[q]);
+                            taken |= shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, cb + q),
+                                                        limit1, limit_c, t1[q]);
+                        }
+                        if (taken == 0)
                             continue;
-                        double sc = inner[c];
-                        if (taken0 == 1 && taken1 == 1 && g + 2 * W <= L) {
-                            // The common case: every lane's term, none NaN.
-                            for (int k = 0; k < 2 * W; ++k)
-                                sc = sc + terms[k];
-                            set_row(c, sc);
+                        if (taken == 1) {
+                            V::transpose(t0[0], t0[1], t0[2], t0[3]);
+                            V::transpose(t1[0], t1[1], t1[2], t1[3]);
+                            reg sc = V::load(inner + cb);
+                            for (int k = 0; k < lanes; ++k)
+                                sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
+                            V::store(inner + cb, sc);
+                            V::store(limit + cb, lane_limits<V>(sc));
                             continue;
                         }
-                        // Padded rows (past L) share nothing.
-                        const int lanes = L - g < 2 * W ? L - g : 2 * W;
-                        const int first = taken0 ? 0 : W;
-                        const int last = taken1 ? lanes : (lanes < W ? lanes : W);
-                        if (taken0 != 2 && taken1 != 2) {
-                            for (int k = first; k < last; ++k)
-                                sc = sc + terms[k];
-                        } else {
-                            for (int k = first; k < last; ++k) {
-                                // Row c's term, from row c's own differences where it is NaN.
+                        for (int q = 0; q < W; ++q) {
+                            // Row c's term, from row c's own differences where it is NaN.
+                            const int c = cb + q;
+                            V::store(terms, t0[q]);
+                            V::store(terms + W, t1[q]);
+                            double sc = inner[c];
+                            for (int k = 0; k < lanes; ++k) {
                                 const double t = terms[k];
                                 sc = sc + (t == t ? t : bound_term(S, c, g + k));
                             }
+                            set_row(c, sc);
                         }
-                        set_row(c, sc);
+                    }
+                }
+                if (diagonal) {
+                    // The group's own columns, each row over all of them in
+                    // its own lanes and its own order of differences: no term
+                    // is shared there.
+                    const reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
+                    const int c_last = g + 2 * W < L ? g + 2 * W : L;
+                    for (int c = g; c < c_last; ++c) {
+                        s0 = add_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c), limit0);
+                        s1 = add_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c), limit1);
                     }
                 }
                 V::store(inner + g, s0);
                 V::store(inner + g + W, s1);
-                for (int r = g; r < g + 2 * W; ++r)
-                    limit[r] = -skip_threshold(inner[r]);
-                if (!diagonal)
-                    continue;
-                // The triangle c <= r within the group, rows in increasing order;
-                // a term that can change neither row is not taken.
-                const int g_end = g + 2 * W < R_end ? g + 2 * W : R_end;
-                for (int r = g; r < g_end; ++r) {
-                    for (int c = g; c <= r; ++c) {
-                        const double a = bound_argument(S, r, c);
-                        if (c < r && a < limit[r] && a < limit[c])
-                            continue;
-                        const double t = std::exp(a);
-                        set_row(r, inner[r] + t);
-                        if (c < r)
-                            set_row(c, inner[c] + (t == t ? t : bound_term(S, c, r)));
-                    }
-                }
+                V::store(limit + g, lane_limits<V>(s0));
+                V::store(limit + g + W, lane_limits<V>(s1));
             }
         }
     }
