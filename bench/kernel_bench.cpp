@@ -3,7 +3,8 @@
 // "exp floor": the time of the exp calls alone that the plain kernel makes,
 // on the same arguments. Also the peak memory each kernel takes.
 //
-//   kernel_bench           full table, medians of 5 runs
+//   kernel_bench           full table: plain, shipped and exp floor in turn,
+//                          medians of at least 5 rounds
 //   kernel_bench --check   one short run of every workload; exit 1 on any
 //                          difference in bits
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
@@ -157,86 +158,111 @@ struct measured {
     std::size_t peak;
 };
 
-// Runs kernel(H, X) on fresh matrices at least `repeats` times, and for
-// short kernels until a quarter second has passed (at most 401 runs); median.
-measured measure(const problem& p, int repeats, const std::function<double(complex_row_matrix, complex_row_matrix)>& kernel)
+using kernel_fn = std::function<double(complex_row_matrix, complex_row_matrix)>;
+
+// One run of kernel(H, X) on fresh matrices, from the same seed.
+measured run_once(const problem& p, const kernel_fn& kernel)
 {
-    std::vector<double> times;
-    measured m = {0, 0, 0};
-    double total = 0.0;
-    for (int r = 0; r < repeats || (repeats > 1 && total < 0.25 && r < 401); ++r) {
-        matrices in(p);
-        std::srand(seed);
-        const std::size_t base = current_bytes;
-        peak_bytes = current_bytes;
-        const auto t0 = clock_type::now();
-        m.value = kernel(in.H.get(), in.X.get());
-        const auto t1 = clock_type::now();
-        m.peak = peak_bytes - base;
-        times.push_back(std::chrono::duration<double>(t1 - t0).count());
-        total += times.back();
-    }
-    std::sort(times.begin(), times.end());
-    m.seconds = times[times.size() / 2];
+    matrices in(p);
+    std::srand(seed);
+    const std::size_t base = current_bytes;
+    peak_bytes = current_bytes;
+    const auto t0 = clock_type::now();
+    measured m;
+    m.value = kernel(in.H.get(), in.X.get());
+    const auto t1 = clock_type::now();
+    m.peak = peak_bytes - base;
+    m.seconds = std::chrono::duration<double>(t1 - t0).count();
     return m;
 }
 
 // The time of the exp calls of the plain kernel alone: the same arguments,
 // -d_ij (Monte Carlo, for each draw's noise) or -0.5 d_ij (bound), made in
 // chunks outside the clock, then exp over each chunk inside it.
-double exp_floor(const problem& p, double noise_power, int draws, int repeats)
+double exp_floor_once(const problem& p, double noise_power, int draws)
 {
-    std::vector<double> times;
-    double total = 0.0;
-    for (int r = 0; r < repeats || (repeats > 1 && total < 0.25 && r < 401); ++r) {
-        matrices in(p);
-        const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
-        complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
-        std::vector<cplx> n(d.Mp);
-        std::vector<double> args;
-        args.reserve(1 << 20);
-        double seconds = 0.0;
-        volatile double sink = 0.0;
-        auto run_chunk = [&] {
-            double acc = 0.0;
-            const auto t0 = clock_type::now();
-            for (double a : args)
-                acc += std::exp(a);
-            seconds += std::chrono::duration<double>(clock_type::now() - t0).count();
-            sink = sink + acc;
-            args.clear();
-        };
-        std::srand(seed);
-        const int rounds = draws > 0 ? draws : 1;
-        for (int t = 0; t < rounds; ++t) {
-            if (draws > 0)
-                fill_gauss_noise(n.data(), noise_scale, d.Mp);
-            for (int i = 0; i < d.L; ++i) {
-                for (int j = 0; j < d.L; ++j) {
-                    double dist = 0.0;
-                    for (int k = 0; k < d.Mp; ++k) {
-                        const cplx a = S.get()[i][k], b = S.get()[j][k];
-                        if (draws > 0) {
-                            const double x = (a.real() - b.real()) + n[k].real();
-                            const double y = (a.imag() - b.imag()) + n[k].imag();
-                            dist = dist + (x * x + y * y);
-                        } else {
-                            const double dr = a.real() - b.real(), di = a.imag() - b.imag();
-                            dist = dist + (di * di + dr * dr);
-                        }
+    matrices in(p);
+    const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+    complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
+    std::vector<cplx> n(d.Mp);
+    std::vector<double> args;
+    args.reserve(1 << 20);
+    double seconds = 0.0;
+    volatile double sink = 0.0;
+    auto run_chunk = [&] {
+        double acc = 0.0;
+        const auto t0 = clock_type::now();
+        for (double a : args)
+            acc += std::exp(a);
+        seconds += std::chrono::duration<double>(clock_type::now() - t0).count();
+        sink = sink + acc;
+        args.clear();
+    };
+    std::srand(seed);
+    const int rounds = draws > 0 ? draws : 1;
+    for (int t = 0; t < rounds; ++t) {
+        if (draws > 0)
+            fill_gauss_noise(n.data(), noise_scale, d.Mp);
+        for (int i = 0; i < d.L; ++i) {
+            for (int j = 0; j < d.L; ++j) {
+                double dist = 0.0;
+                for (int k = 0; k < d.Mp; ++k) {
+                    const cplx a = S.get()[i][k], b = S.get()[j][k];
+                    if (draws > 0) {
+                        const double x = (a.real() - b.real()) + n[k].real();
+                        const double y = (a.imag() - b.imag()) + n[k].imag();
+                        dist = dist + (x * x + y * y);
+                    } else {
+                        const double dr = a.real() - b.real(), di = a.imag() - b.imag();
+                        dist = dist + (di * di + dr * dr);
                     }
-                    args.push_back(draws > 0 ? -dist : -0.5 * dist);
                 }
-                if (args.size() >= (1u << 20) - static_cast<unsigned>(d.L))
-                    run_chunk();
+                args.push_back(draws > 0 ? -dist : -0.5 * dist);
             }
+            if (args.size() >= (1u << 20) - static_cast<unsigned>(d.L))
+                run_chunk();
         }
-        run_chunk();
-        times.push_back(seconds);
-        total += seconds;
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    run_chunk();
+    return seconds;
+}
+
+struct side_by_side {
+    measured plain, fast;
+    double floor_seconds;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The plain kernel, the shipped one and the exp floor in turn, round after
+// round, so that a slower or faster spell of the machine falls on all three
+// alike: at least `repeats` rounds, and for short kernels until half a second
+// has passed (at most 401); medians.
+side_by_side measure(const problem& p, int repeats, const kernel_fn& plain, const kernel_fn& fast,
+                     double noise_power, int draws, bool with_floor)
+{
+    std::vector<double> plain_s, fast_s, floor_s;
+    side_by_side m = {};
+    double total = 0.0;
+    for (int r = 0; r < repeats || (repeats > 1 && total < 0.5 && r < 401); ++r) {
+        m.plain = run_once(p, plain);
+        m.fast = run_once(p, fast);
+        plain_s.push_back(m.plain.seconds);
+        fast_s.push_back(m.fast.seconds);
+        total += m.plain.seconds + m.fast.seconds;
+        if (with_floor) {
+            floor_s.push_back(exp_floor_once(p, noise_power, draws));
+            total += floor_s.back();
+        }
+    }
+    m.plain.seconds = median(plain_s);
+    m.fast.seconds = median(fast_s);
+    m.floor_seconds = with_floor ? median(floor_s) : 0.0;
+    return m;
 }
 
 std::string mib(std::size_t bytes)
@@ -325,7 +351,7 @@ int main(int argc, char** argv)
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
     };
     const double snrs[] = {-5.0, 10.0, 30.0};
-    std::printf("shipped path: %s; medians of at least %d runs\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
+    std::printf("shipped path: %s; plain, shipped and exp floor in turn; medians of at least %d rounds\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
                 : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
                 : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable", repeats);
     std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
@@ -337,25 +363,33 @@ int main(int argc, char** argv)
             const int draws = mc ? (check ? std::min(w.draws, 2) : w.draws) : 0;
             for (double snr : snrs) {
                 const double noise_power = std::pow(10.0, -snr / 10.0);
-                measured plain, fast;
+                side_by_side m;
                 if (mc) {
-                    plain = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
-                        return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
-                    });
-                    fast = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
-                        return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path);
-                    });
+                    m = measure(
+                        p, repeats,
+                        [&](complex_row_matrix H, complex_row_matrix X) {
+                            return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
+                        },
+                        [&](complex_row_matrix H, complex_row_matrix X) {
+                            return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path);
+                        },
+                        noise_power, draws, !check);
                 } else {
-                    plain = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
-                        return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
-                    });
-                    fast = measure(p, repeats, [&](complex_row_matrix H, complex_row_matrix X) {
-                        return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path);
-                    });
+                    m = measure(
+                        p, repeats,
+                        [&](complex_row_matrix H, complex_row_matrix X) {
+                            return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
+                        },
+                        [&](complex_row_matrix H, complex_row_matrix X) {
+                            return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path);
+                        },
+                        noise_power, draws, !check);
                 }
+                const measured& plain = m.plain;
+                const measured& fast = m.fast;
                 const bool identical = std::memcmp(&plain.value, &fast.value, sizeof(double)) == 0;
                 all_identical = all_identical && identical;
-                const double floor_s = check ? 0.0 : exp_floor(p, noise_power, draws, repeats);
+                const double floor_s = m.floor_seconds;
                 char kernel[32];
                 std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
                 std::printf("%-27s %-14s %4.0f %10.3f %10.3f %5.2fx %10.3f %7.2fx %9s %8s %s\n", w.name, kernel, snr,

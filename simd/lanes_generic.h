@@ -75,6 +75,12 @@ struct generic_lanes {
             a.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
         return a;
     }
+    static reg min(reg a, reg b)
+    {
+        for (int k = 0; k < 4; ++k)
+            a.v[k] = a.v[k] < b.v[k] ? a.v[k] : b.v[k];
+        return a;
+    }
     // The biased exponent field of each lane, as a double.
     static reg exponent_field(reg s)
     {

@@ -194,7 +194,7 @@ template <class V, class E>
 inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
                         typename V::reg& t)
 {
-    const typename V::reg skip = V::bit_and(V::above(limit_rows, a), V::above(V::set1(limit_c), a));
+    const typename V::reg skip = V::above(V::min(limit_rows, V::set1(limit_c)), a);
     const int skipped = V::mask(skip);
     if (skipped == V::all_lanes) {
         t = V::zero();
