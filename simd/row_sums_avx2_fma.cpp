@@ -16,9 +16,9 @@ struct avx2_fma_exp {
 };
 } // namespace
 
-void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
-    row_sums<avx2_lanes, avx2_fma_exp>(S, mc_policy{n_re, n_im}, sums);
+    mc_sums<avx2_lanes, avx2_fma_exp>(S, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits)

@@ -7,9 +7,9 @@
 
 #include "row_sums_impl.h"
 
-void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
-    row_sums<generic_lanes, scalar_exp<generic_lanes>>(S, mc_policy{n_re, n_im}, sums);
+    mc_sums<generic_lanes, scalar_exp<generic_lanes>>(S, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_generic(const packed_table& S, double* sums, double* limits)

@@ -10,11 +10,11 @@
 // lane r holds row i0 + r, computes a with exactly the scalar operations and
 // adds its own row's terms, so no sum is split or reordered. A term whose -a
 // lies above the lane's skip threshold cannot change that row's sum
-// (s + exp(a) == s): such a lane adds +0 in its place,
-// which leaves the sum as it is, and where every lane's term is such, no
-// exponential is taken. The threshold of a lane is refreshed from its sum
-// every refresh_every terms; the sums only grow, so an older threshold stays
-// valid.
+// (s + exp(a) == s): such a lane adds +0 in its place, which leaves the sum
+// as it is, and where every lane's term is such, no exponential is taken.
+// The threshold of a lane is refreshed from its sum every refresh_every terms
+// (the bound) or every column block (Monte Carlo); the sums only grow, so an
+// older threshold stays valid.
 #pragma once
 
 #include "packed_table.h"
@@ -48,21 +48,55 @@ struct lane_rows {
     }
 };
 
+// Column j's values in lanes, broadcast where they are read.
+template <class V>
+struct table_column {
+    const packed_table& S;
+    int j;
+    typename V::reg re(int k) const { return V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
+    typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
+};
+
+// Up to column_block columns from j0, broadcast into lanes once and read by
+// every row group (for a fixed receive dimension count Mc).
+constexpr int column_block = 32;
+
+template <class V, int Mc>
+struct column_lanes {
+    static_assert(Mc > 0, "broadcast blocks need a fixed dimension count");
+    typename V::reg re[column_block][Mc], im[column_block][Mc];
+    void fill(const packed_table& S, int j0, int n)
+    {
+        for (int q = 0; q < n; ++q)
+            for (int k = 0; k < Mc; ++k) {
+                re[q][k] = V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]);
+                im[q][k] = V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]);
+            }
+    }
+};
+
+template <class V, int Mc>
+struct block_column {
+    const column_lanes<V, Mc>& block;
+    int q;
+    typename V::reg re(int k) const { return block.re[q][k]; }
+    typename V::reg im(int k) const { return block.im[q][k]; }
+};
+
 // d = sum_k q_k over the receive dimensions, lanes across the rows from i0,
 // with q_k = square(k, dr, di) of the table differences dr = S_i[k] - S_j[k],
-// di likewise. The first dimension's q starts the sum, as +0 + q would: q, a
-// sum of two squares, is never -0, and a NaN q passes unchanged.
-template <class V, int Mc, class Square>
-inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j,
+// di likewise, for the column j that `column` gives. The first dimension's q
+// starts the sum, as +0 + q would: q, a sum of two squares, is never -0, and
+// a NaN q passes unchanged.
+template <class V, int Mc, class Column, class Square>
+inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
                                 const Square& square)
 {
     const int Mp = Mc > 0 ? Mc : S.Mp;
     typename V::reg d = V::zero();
     for (int k = 0; k < Mp; ++k) {
-        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
-        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
-        const typename V::reg dr = V::sub(rows.row_re(S, i0, k), V::set1(re[j]));
-        const typename V::reg di = V::sub(rows.row_im(S, i0, k), V::set1(im[j]));
+        const typename V::reg dr = V::sub(rows.row_re(S, i0, k), column.re(k));
+        const typename V::reg di = V::sub(rows.row_im(S, i0, k), column.im(k));
         const typename V::reg q = square(k, dr, di);
         d = k == 0 ? q : V::add(d, q);
     }
@@ -70,17 +104,27 @@ inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& r
 }
 
 // The Monte Carlo argument -d_ij: the noise added to each difference, then
-// the two squares added to each other.
+// the two squares added to each other. The noise is broadcast into lanes
+// once per draw where Mc is fixed.
+template <class V, int Mc>
 struct mc_policy {
+    using reg = typename V::reg;
     const double* n_re;
     const double* n_im;
-    template <class V, int Mc>
-    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
+    reg nr[Mc > 0 ? Mc : 1], ni[Mc > 0 ? Mc : 1];
+    mc_policy(const double* re, const double* im) : n_re(re), n_im(im)
     {
-        using reg = typename V::reg;
-        return V::neg(distance<V, Mc>(S, rows, i0, j, [this](int k, reg dr, reg di) {
-            const reg x = V::add(dr, V::set1(n_re[k]));
-            const reg y = V::add(di, V::set1(n_im[k]));
+        for (int k = 0; k < Mc; ++k) {
+            nr[k] = V::set1(re[k]);
+            ni[k] = V::set1(im[k]);
+        }
+    }
+    template <class Column>
+    reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    {
+        return V::neg(distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) {
+            const reg x = V::add(dr, Mc > 0 ? nr[k] : V::set1(n_re[k]));
+            const reg y = V::add(di, Mc > 0 ? ni[k] : V::set1(n_im[k]));
             return V::add(V::mul(x, x), V::mul(y, y));
         }));
     }
@@ -89,11 +133,11 @@ struct mc_policy {
 // The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
 // product, which keeps a NaN's sign where a negation would flip it.
 struct bound_policy {
-    template <class V, int Mc>
-    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, int j) const
+    template <class V, int Mc, class Column>
+    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
         using reg = typename V::reg;
-        const reg d = distance<V, Mc>(S, rows, i0, j, [](int, reg dr, reg di) {
+        const reg d = distance<V, Mc>(S, rows, i0, column, [](int, reg dr, reg di) {
             return V::add(V::mul(di, di), V::mul(dr, dr));
         });
         return V::mul(V::set1(-0.5), d);
@@ -126,31 +170,39 @@ inline typename V::reg add_terms(typename V::reg s, typename V::reg a, typename 
     return V::add(s, V::blend(t, V::zero(), skip));
 }
 
-// Two groups of V::width rows at a time, from i0 and i0 + V::width: their
-// terms are independent, which keeps the exp units busy while each group's
-// sum waits for its last addition.
-template <class V, class E, int Mc, class Policy>
-void row_sums_for(const packed_table& S, const Policy& policy, double* sums)
+// The Monte Carlo sums: columns in blocks of column_block, each block's
+// values broadcast once (where Mc is fixed) and read by every group of
+// V::width rows in turn; each row's sum and skip limit wait in sums and
+// limits from one block to the next. Row i still adds its terms in
+// increasing j, from +0.
+template <class V, class E, int Mc>
+void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
+    using reg = typename V::reg;
     const int L = S.L;
     constexpr int W = V::width;
-    for (int i0 = 0; i0 < L; i0 += 2 * W) {
-        const lane_rows<V, Mc> rows0(S, i0), rows1(S, i0 + W);
-        typename V::reg s0 = V::zero(), s1 = V::zero();
-        typename V::reg limit0 = V::set1(-skip_threshold(0.0)), limit1 = limit0;
-        for (int j0 = 0; j0 < L; j0 += refresh_every) {
-            if (j0 > 0) {
-                limit0 = lane_limits<V>(s0);
-                limit1 = lane_limits<V>(s1);
+    const mc_policy<V, Mc> policy(n_re, n_im);
+    column_lanes<V, (Mc > 0 ? Mc : 1)> block;
+    for (int i = 0; i < S.Lp; ++i) {
+        sums[i] = 0.0;
+        limits[i] = -skip_threshold(0.0);
+    }
+    for (int j0 = 0; j0 < L; j0 += column_block) {
+        const int n = j0 + column_block < L ? column_block : L - j0;
+        if (Mc > 0)
+            block.fill(S, j0, n);
+        for (int i0 = 0; i0 < L; i0 += W) {
+            const lane_rows<V, Mc> rows(S, i0);
+            reg s = V::load(sums + i0);
+            const reg limit = V::load(limits + i0);
+            for (int q = 0; q < n; ++q) {
+                const reg a = Mc > 0 ? policy.argument(S, rows, i0, block_column<V, (Mc > 0 ? Mc : 1)>{block, q})
+                                     : policy.argument(S, rows, i0, table_column<V>{S, j0 + q});
+                s = add_terms<V, E>(s, a, limit);
             }
-            const int j_end = j0 + refresh_every < L ? j0 + refresh_every : L;
-            for (int j = j0; j < j_end; ++j) {
-                s0 = add_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, i0, j), limit0);
-                s1 = add_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, i0 + W, j), limit1);
-            }
+            V::store(sums + i0, s);
+            V::store(limits + i0, lane_limits<V>(s));
         }
-        V::store(sums + i0, s0);
-        V::store(sums + i0 + W, s1);
     }
 }
 
@@ -248,9 +300,9 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                         int taken = 0;
                         for (int q = 0; q < W; ++q) {
                             const double limit_c = limit[cb + q];
-                            taken |= shared_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, cb + q),
+                            taken |= shared_terms<V, E>(s0, policy.argument(S, rows0, g, table_column<V>{S, cb + q}),
                                                         limit0, limit_c, t0[q]);
-                            taken |= shared_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, cb + q),
+                            taken |= shared_terms<V, E>(s1, policy.argument(S, rows1, g + W, table_column<V>{S, cb + q}),
                                                         limit1, limit_c, t1[q]);
                         }
                         if (taken == 0)
@@ -286,8 +338,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                     const reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
                     const int c_last = g + 2 * W < L ? g + 2 * W : L;
                     for (int c = g; c < c_last; ++c) {
-                        s0 = add_terms<V, E>(s0, policy.template argument<V, Mc>(S, rows0, g, c), limit0);
-                        s1 = add_terms<V, E>(s1, policy.template argument<V, Mc>(S, rows1, g + W, c), limit1);
+                        s0 = add_terms<V, E>(s0, policy.argument(S, rows0, g, table_column<V>{S, c}), limit0);
+                        s1 = add_terms<V, E>(s1, policy.argument(S, rows1, g + W, table_column<V>{S, c}), limit1);
                     }
                 }
                 V::store(inner + g, s0);
@@ -310,16 +362,15 @@ void bound_sums(const packed_table& S, double* inner, double* limit)
     }
 }
 
-// sums holds S.Lp doubles (a multiple of 2 V::width); the padded rows' sums
-// are of no use.
-template <class V, class E, class Policy>
-void row_sums(const packed_table& S, const Policy& policy, double* sums)
+// sums and limits hold S.Lp doubles; the padded rows' sums are of no use.
+template <class V, class E>
+void mc_sums(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
     switch (S.Mp) {
-    case 1: row_sums_for<V, E, 1>(S, policy, sums); break;
-    case 2: row_sums_for<V, E, 2>(S, policy, sums); break;
-    case 4: row_sums_for<V, E, 4>(S, policy, sums); break;
-    default: row_sums_for<V, E, 0>(S, policy, sums); break;
+    case 1: mc_sums_for<V, E, 1>(S, n_re, n_im, sums, limits); break;
+    case 2: mc_sums_for<V, E, 2>(S, n_re, n_im, sums, limits); break;
+    case 4: mc_sums_for<V, E, 4>(S, n_re, n_im, sums, limits); break;
+    default: mc_sums_for<V, E, 0>(S, n_re, n_im, sums, limits); break;
     }
 }
 

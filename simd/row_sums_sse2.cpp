@@ -17,9 +17,9 @@ struct sse2_vector_exp {
 };
 } // namespace
 
-void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
-    row_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, mc_policy{n_re, n_im}, sums);
+    mc_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
@@ -27,9 +27,9 @@ void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
     bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums, limits);
 }
 
-void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums)
+void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
 {
-    row_sums<sse2_lanes, sse2_vector_exp>(S, mc_policy{n_re, n_im}, sums);
+    mc_sums<sse2_lanes, sse2_vector_exp>(S, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits)

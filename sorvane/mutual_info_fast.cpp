@@ -20,14 +20,15 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
-    // and the row sums of one draw. S itself stays: the shifted logarithm of
-    // a row whose sum is subnormal reads it.
+    // and the row sums of one draw with their skip limits. S itself stays:
+    // the shifted logarithm of a row whose sum is subnormal reads it.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]); },
                      "not enough memory for the split noise vector");
-    guarded_creation([&] { sums.reset(new double[table.Lp]); }, "not enough memory for the row sums");
+    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+                     "not enough memory for the row sums");
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + Mp;
     if (path == simd_path::automatic)
@@ -44,7 +45,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             n_re[k] = n[k].real();
             n_im[k] = n[k].imag();
         }
-        row_sums(table, n_re, n_im, sums.get());
+        row_sums(table, n_re, n_im, sums.get(), sums.get() + table.Lp);
         double a_t = 0.0;
         for (int i = 0; i < L; ++i)
             a_t = a_t + row_log(sums[i], S.get(), i, n.get(), L, Mp);
