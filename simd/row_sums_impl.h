@@ -240,8 +240,7 @@ inline double bound_term(const packed_table& S, int r, int c) { return std::exp(
 
 // One lane group's step at column c: adds each lane's term to its row's sum
 // s and leaves the terms in t (+0 for a term that can change neither row).
-// Returns 0 where no term was taken, 1 where terms were, 3 where one of them
-// is NaN.
+// Returns whether any term was taken.
 template <class V, class E>
 inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
                         typename V::reg& t)
@@ -254,8 +253,16 @@ inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg l
     }
     t = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
-    // t > -1 is false only for NaN.
-    return V::mask(V::above(t, V::set1(-1.0))) == V::all_lanes ? 1 : 3;
+    return 1;
+}
+
+// Whether no lane of the sums s0, s1 is NaN. The terms lie in [0, 1] or are
+// NaN, so a sum is NaN exactly when a NaN term has reached it.
+template <class V>
+inline bool no_nan(typename V::reg s0, typename V::reg s1)
+{
+    const typename V::reg below = V::set1(-1.0);
+    return (V::mask(V::above(s0, below)) & V::mask(V::above(s1, below))) == V::all_lanes;
 }
 
 // inner and limit hold S.Lp doubles; limit[c] is minus a valid (possibly
@@ -307,7 +314,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                         }
                         if (taken == 0)
                             continue;
-                        if (taken == 1) {
+                        // Where no sum of the group is NaN, no term of the block is.
+                        if (no_nan<V>(s0, s1)) {
                             V::transpose(t0[0], t0[1], t0[2], t0[3]);
                             V::transpose(t1[0], t1[1], t1[2], t1[3]);
                             reg sc = V::load(inner + cb);
