@@ -319,8 +319,15 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                             V::transpose(t0[0], t0[1], t0[2], t0[3]);
                             V::transpose(t1[0], t1[1], t1[2], t1[3]);
                             reg sc = V::load(inner + cb);
-                            for (int k = 0; k < lanes; ++k)
-                                sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
+                            if (lanes == 2 * W) {
+                                for (int k = 0; k < W; ++k)
+                                    sc = V::add(sc, t0[k]);
+                                for (int k = 0; k < W; ++k)
+                                    sc = V::add(sc, t1[k]);
+                            } else {
+                                for (int k = 0; k < lanes; ++k)
+                                    sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
+                            }
                             V::store(inner + cb, sc);
                             V::store(limit + cb, lane_limits<V>(sc));
                             continue;
