@@ -85,16 +85,16 @@ struct block_column {
 
 // d = sum_k q_k over the receive dimensions, lanes across the rows from i0,
 // with q_k = square(k, dr, di) of the table differences dr = S_i[k] - S_j[k],
-// di likewise, for the column j that `column` gives. The first dimension's q
+// di likewise, for the column j that `column` gives; from k_begin on, the
+// sum d of the dimensions before it carried in. The first dimension's q
 // starts the sum, as +0 + q would: q, a sum of two squares, is never -0, and
 // a NaN q passes unchanged.
 template <class V, int Mc, class Column, class Square>
 inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
-                                const Square& square)
+                                const Square& square, int k_begin = 0, typename V::reg d = V::zero())
 {
     const int Mp = Mc > 0 ? Mc : S.Mp;
-    typename V::reg d = V::zero();
-    for (int k = 0; k < Mp; ++k) {
+    for (int k = k_begin; k < Mp; ++k) {
         const typename V::reg dr = V::sub(rows.row_re(S, i0, k), column.re(k));
         const typename V::reg di = V::sub(rows.row_im(S, i0, k), column.im(k));
         const typename V::reg q = square(k, dr, di);
@@ -105,7 +105,8 @@ inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& r
 
 // The Monte Carlo argument -d_ij: the noise added to each difference, then
 // the two squares added to each other. The noise is broadcast into lanes
-// once per draw where Mc is fixed.
+// once per draw where Mc is fixed. As for the bound, the first dimension's
+// square q_0 bounds the argument: -d_ij <= -q_0.
 template <class V, int Mc>
 struct mc_policy {
     using reg = typename V::reg;
@@ -119,28 +120,60 @@ struct mc_policy {
             ni[k] = V::set1(im[k]);
         }
     }
+    reg square(int k, reg dr, reg di) const
+    {
+        const reg x = V::add(dr, Mc > 0 ? nr[k] : V::set1(n_re[k]));
+        const reg y = V::add(di, Mc > 0 ? ni[k] : V::set1(n_im[k]));
+        return V::add(V::mul(x, x), V::mul(y, y));
+    }
+    template <class Column>
+    reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    {
+        return square(0, V::sub(rows.row_re(S, i0, 0), column.re(0)), V::sub(rows.row_im(S, i0, 0), column.im(0)));
+    }
+    template <class Column>
+    reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column, reg q0) const
+    {
+        return V::neg(distance<V, Mc>(
+            S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }, 1, q0));
+    }
     template <class Column>
     reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
-        return V::neg(distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) {
-            const reg x = V::add(dr, Mc > 0 ? nr[k] : V::set1(n_re[k]));
-            const reg y = V::add(di, Mc > 0 ? ni[k] : V::set1(n_im[k]));
-            return V::add(V::mul(x, x), V::mul(y, y));
-        }));
+        return V::neg(
+            distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }));
     }
 };
 
 // The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
-// product, which keeps a NaN's sign where a negation would flip it.
+// product, which keeps a NaN's sign where a negation would flip it. The
+// first dimension's square alone, q_0, bounds it: every q_k is >= 0, and
+// rounding is monotonic, so d_ij >= q_0 and -0.5 * d_ij <= -0.5 * q_0.
 struct bound_policy {
+    template <class V>
+    struct square {
+        typename V::reg operator()(int, typename V::reg dr, typename V::reg di) const
+        {
+            return V::add(V::mul(di, di), V::mul(dr, dr));
+        }
+    };
+    template <class V, int Mc, class Column>
+    typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    {
+        const typename V::reg dr = V::sub(rows.row_re(S, i0, 0), column.re(0));
+        const typename V::reg di = V::sub(rows.row_im(S, i0, 0), column.im(0));
+        return square<V>()(0, dr, di);
+    }
+    template <class V, int Mc, class Column>
+    typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
+                         typename V::reg q0) const
+    {
+        return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>(), 1, q0));
+    }
     template <class V, int Mc, class Column>
     typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
-        using reg = typename V::reg;
-        const reg d = distance<V, Mc>(S, rows, i0, column, [](int, reg dr, reg di) {
-            return V::add(V::mul(di, di), V::mul(dr, dr));
-        });
-        return V::mul(V::set1(-0.5), d);
+        return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>()));
     }
 };
 
@@ -196,9 +229,20 @@ void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, 
             reg s = V::load(sums + i0);
             const reg limit = V::load(limits + i0);
             for (int q = 0; q < n; ++q) {
-                const reg a = Mc > 0 ? policy.argument(S, rows, i0, block_column<V, (Mc > 0 ? Mc : 1)>{block, q})
-                                     : policy.argument(S, rows, i0, table_column<V>{S, j0 + q});
-                s = add_terms<V, E>(s, a, limit);
+                if (Mc > 0) {
+                    const block_column<V, (Mc > 0 ? Mc : 1)> column{block, q};
+                    if (Mc < 4) {
+                        s = add_terms<V, E>(s, policy.argument(S, rows, i0, column), limit);
+                        continue;
+                    }
+                    // Where the first dimension alone puts every lane's term
+                    // past its limit, the others are not needed.
+                    const reg q0 = policy.first(S, rows, i0, column);
+                    if (V::mask(V::above(limit, V::neg(q0))) != V::all_lanes)
+                        s = add_terms<V, E>(s, policy.rest(S, rows, i0, column, q0), limit);
+                } else {
+                    s = add_terms<V, E>(s, policy.argument(S, rows, i0, table_column<V>{S, j0 + q}), limit);
+                }
             }
             V::store(sums + i0, s);
             V::store(limits + i0, lane_limits<V>(s));
@@ -279,6 +323,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
     constexpr int W = V::width;
     static_assert(W == 4, "the column blocks transpose 4 x 4");
     const bound_policy policy;
+    // With four or more dimensions, a first look at one of them.
+    const bool early = (Mc > 0 ? Mc : S.Mp) >= 4;
     alignas(32) double terms[2 * W];
     for (int r = 0; r < S.Lp; ++r) {
         inner[r] = 0.0;
@@ -306,11 +352,28 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                         reg t0[W], t1[W];
                         int taken = 0;
                         for (int q = 0; q < W; ++q) {
+                            const table_column<V> column{S, cb + q};
                             const double limit_c = limit[cb + q];
-                            taken |= shared_terms<V, E>(s0, policy.argument(S, rows0, g, table_column<V>{S, cb + q}),
-                                                        limit0, limit_c, t0[q]);
-                            taken |= shared_terms<V, E>(s1, policy.argument(S, rows1, g + W, table_column<V>{S, cb + q}),
-                                                        limit1, limit_c, t1[q]);
+                            if (!early) {
+                                taken |= shared_terms<V, E>(s0, policy.argument(S, rows0, g, column), limit0, limit_c,
+                                                            t0[q]);
+                                taken |= shared_terms<V, E>(s1, policy.argument(S, rows1, g + W, column), limit1,
+                                                            limit_c, t1[q]);
+                                continue;
+                            }
+                            // Where the first dimension alone puts every term of
+                            // both groups past its limits, the others are not
+                            // needed.
+                            const reg q0 = policy.first(S, rows0, g, column), q1 = policy.first(S, rows1, g + W, column);
+                            const reg half = V::set1(-0.5), lc = V::set1(limit_c);
+                            if ((V::mask(V::above(V::min(limit0, lc), V::mul(half, q0))) &
+                                 V::mask(V::above(V::min(limit1, lc), V::mul(half, q1)))) == V::all_lanes) {
+                                t0[q] = t1[q] = V::zero();
+                                continue;
+                            }
+                            taken |= shared_terms<V, E>(s0, policy.rest(S, rows0, g, column, q0), limit0, limit_c, t0[q]);
+                            taken |= shared_terms<V, E>(s1, policy.rest(S, rows1, g + W, column, q1), limit1, limit_c,
+                                                        t1[q]);
                         }
                         if (taken == 0)
                             continue;
