@@ -1,5 +1,6 @@
 #include "packed_table.h"
 
+#include <cmath>
 #include <cstddef>
 
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table)
@@ -11,11 +12,15 @@ std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, in
                      "not enough memory for the packed received constellation table");
     double* re = packed.get();
     double* im = packed.get() + half;
+    bool finite = true;
     for (int k = 0; k < Mp; ++k)
         for (int j = 0; j < Lp; ++j) {
-            re[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].real() : 0.0;
-            im[static_cast<std::ptrdiff_t>(k) * Lp + j] = j < L ? S[j][k].imag() : 0.0;
+            const double a = j < L ? S[j][k].real() : 0.0;
+            const double b = j < L ? S[j][k].imag() : 0.0;
+            re[static_cast<std::ptrdiff_t>(k) * Lp + j] = a;
+            im[static_cast<std::ptrdiff_t>(k) * Lp + j] = b;
+            finite = finite && std::isfinite(a) && std::isfinite(b);
         }
-    table = {L, Lp, Mp, re, im};
+    table = {L, Lp, Mp, re, im, finite};
     return packed;
 }

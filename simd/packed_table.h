@@ -16,6 +16,9 @@ struct packed_table {
     int Mp;
     const double* re;   // re[k*Lp + j] = Re S[j][k]
     const double* im;   // im[k*Lp + j] = Im S[j][k]
+    // Every entry finite: then no distance is NaN (differences may overflow
+    // to an infinity, but only non-negative squares are added).
+    bool finite;
 };
 
 inline int padded_count(int L) { return (L + 7) / 8 * 8; }

@@ -231,7 +231,7 @@ void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, 
             for (int q = 0; q < n; ++q) {
                 if (Mc > 0) {
                     const block_column<V, (Mc > 0 ? Mc : 1)> column{block, q};
-                    if (Mc < 4) {
+                    if (Mc < 4 || !S.finite) {
                         s = add_terms<V, E>(s, policy.argument(S, rows, i0, column), limit);
                         continue;
                     }
@@ -323,8 +323,9 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
     constexpr int W = V::width;
     static_assert(W == 4, "the column blocks transpose 4 x 4");
     const bound_policy policy;
-    // With four or more dimensions, a first look at one of them.
-    const bool early = (Mc > 0 ? Mc : S.Mp) >= 4;
+    // With four or more dimensions, a first look at one of them; not where a
+    // later dimension could make a distance NaN, which must reach the sums.
+    const bool early = (Mc > 0 ? Mc : S.Mp) >= 4 && S.finite;
     alignas(32) double terms[2 * W];
     for (int r = 0; r < S.Lp; ++r) {
         inner[r] = 0.0;

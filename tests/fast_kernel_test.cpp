@@ -240,3 +240,48 @@ TEST(FastKernels, UnderflowedRowsMatchPlain)
         EXPECT_TRUE(same_bits(a.value, b.value)) << path_name(path);
     }
 }
+
+TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
+{
+    // Four receive dimensions at high SNR, where the first dimension alone
+    // puts most terms past their limits: non-finite channel entries of later
+    // dimensions make every term NaN, which must still reach the sums. With
+    // one kind of NaN the bits must agree; where two kinds meet in an
+    // addition (the default NaN of inf - inf and a NaN entry's own), which
+    // one the sum keeps is the compiler's choice of operand order, in the
+    // plain kernel as anywhere, and only NaN must agree.
+    const shape s = {"4 x 4, L=256", 4, 4, 256, 4, 2};
+    const problem clean = make_problem(s, 77, unit_qam(4));
+    const dims d = derive(s);
+    struct entry {
+        int dimension, column;
+        cplx value;
+    };
+    struct variant {
+        std::vector<entry> entries;
+        bool one_kind;
+    };
+    const variant variants[] = {
+        {{{1, 2, {qnan, 0.0}}}, true},
+        {{{2, 1, {-qnan, 0.0}}, {3, 3, {0.0, pinf}}}, true},
+        {{{3, 0, {qnan, 0.0}}, {1, 2, {pinf, 0.0}}}, false},
+    };
+    const auto agree = [](double plain, double fast, bool one_kind) {
+        return one_kind ? same_bits(plain, fast) : std::isnan(plain) && std::isnan(fast);
+    };
+    for (const variant& v : variants) {
+        problem p = clean;
+        for (const entry& e : v.entries)
+            p.H[e.dimension][e.column] = e.value;
+        for (double noise_power : {1e-3, 1e-6})
+            for (simd_path path : paths()) {
+                const int n = static_cast<int>(&v - variants);
+                EXPECT_TRUE(agree(floor_plain(p, noise_power, d), floor_fast(p, noise_power, d, path), v.one_kind))
+                    << "variant " << n << " " << path_name(path);
+                const mc_outcome a = mc_run(p, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
+                const mc_outcome b =
+                    mc_run(p, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+                EXPECT_TRUE(agree(a.value, b.value, v.one_kind)) << "variant " << n << " " << path_name(path);
+            }
+    }
+}
