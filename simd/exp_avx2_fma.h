@@ -5,6 +5,7 @@
 // keeps the compiler from fusing anything else.
 #pragma once
 
+#include "always_inline.h"
 #include "exp_constants.h"
 #include "exp_table.h"
 
@@ -25,7 +26,7 @@ inline int exp4_special_lanes(__m256d x)
 }
 
 // exp of the main-path lanes; the others hold garbage.
-inline __m256d exp4_main(__m256d x)
+SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
 {
     using namespace exp_algorithm;
     __m256d kd = _mm256_fmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift));
@@ -77,7 +78,7 @@ inline __m256d exp4(__m256d x)
 // r = x, and the polynomial's terms in r^2 and r^4 lie below half an ulp
 // of r, so the result is 1 + x rounded). So for x <= 0 only x <= -512 and
 // NaN leave the main path: one comparison, false for NaN.
-inline __m256d exp4_nonpositive(__m256d x)
+SORVANE_ALWAYS_INLINE __m256d exp4_nonpositive(__m256d x)
 {
     __m256d y = exp4_main(x);
     const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));

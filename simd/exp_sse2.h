@@ -5,6 +5,7 @@
 // keeps it there.
 #pragma once
 
+#include "always_inline.h"
 #include "exp_constants.h"
 #include "exp_table.h"
 
@@ -21,7 +22,7 @@ inline bool exp_special(std::uint64_t bits)
 }
 
 // exp of the main-path lanes; the others hold garbage.
-inline __m128d exp2_main(__m128d x)
+SORVANE_ALWAYS_INLINE __m128d exp2_main(__m128d x)
 {
     using namespace exp_algorithm;
     __m128d kd = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
@@ -70,7 +71,7 @@ inline __m128d exp2_lanes(__m128d x)
 
 // exp of two lanes of the kernels' arguments, x <= 0 or NaN: as in the
 // AVX2 lanes, only x <= -512 and NaN leave the main path there.
-inline __m128d exp2_nonpositive(__m128d x)
+SORVANE_ALWAYS_INLINE __m128d exp2_nonpositive(__m128d x)
 {
     const __m128d y = exp2_main(x);
     const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));

@@ -12,7 +12,7 @@
 namespace {
 struct avx2_fma_exp {
     // The kernels take exp only of -d, d >= 0 or NaN.
-    static __m256d exp(__m256d x) { return exp4_nonpositive(x); }
+    static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp4_nonpositive(x); }
 };
 } // namespace
 

@@ -17,6 +17,7 @@
 // older threshold stays valid.
 #pragma once
 
+#include "always_inline.h"
 #include "packed_table.h"
 #include "skip_threshold.h"
 
@@ -90,7 +91,7 @@ struct block_column {
 // starts the sum, as +0 + q would: q, a sum of two squares, is never -0, and
 // a NaN q passes unchanged.
 template <class V, int Mc, class Column, class Square>
-inline typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
+SORVANE_ALWAYS_INLINE typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
                                 const Square& square, int k_begin = 0, typename V::reg d = V::zero())
 {
     const int Mp = Mc > 0 ? Mc : S.Mp;
@@ -120,25 +121,25 @@ struct mc_policy {
             ni[k] = V::set1(im[k]);
         }
     }
-    reg square(int k, reg dr, reg di) const
+    SORVANE_ALWAYS_INLINE reg square(int k, reg dr, reg di) const
     {
         const reg x = V::add(dr, Mc > 0 ? nr[k] : V::set1(n_re[k]));
         const reg y = V::add(di, Mc > 0 ? ni[k] : V::set1(n_im[k]));
         return V::add(V::mul(x, x), V::mul(y, y));
     }
     template <class Column>
-    reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
         return square(0, V::sub(rows.row_re(S, i0, 0), column.re(0)), V::sub(rows.row_im(S, i0, 0), column.im(0)));
     }
     template <class Column>
-    reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column, reg q0) const
+    SORVANE_ALWAYS_INLINE reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column, reg q0) const
     {
         return V::neg(distance<V, Mc>(
             S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }, 1, q0));
     }
     template <class Column>
-    reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
         return V::neg(
             distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }));
@@ -152,26 +153,26 @@ struct mc_policy {
 struct bound_policy {
     template <class V>
     struct square {
-        typename V::reg operator()(int, typename V::reg dr, typename V::reg di) const
+        SORVANE_ALWAYS_INLINE typename V::reg operator()(int, typename V::reg dr, typename V::reg di) const
         {
             return V::add(V::mul(di, di), V::mul(dr, dr));
         }
     };
     template <class V, int Mc, class Column>
-    typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
         const typename V::reg dr = V::sub(rows.row_re(S, i0, 0), column.re(0));
         const typename V::reg di = V::sub(rows.row_im(S, i0, 0), column.im(0));
         return square<V>()(0, dr, di);
     }
     template <class V, int Mc, class Column>
-    typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
+    SORVANE_ALWAYS_INLINE typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
                          typename V::reg q0) const
     {
         return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>(), 1, q0));
     }
     template <class V, int Mc, class Column>
-    typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
     {
         return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>()));
     }
@@ -180,7 +181,7 @@ struct bound_policy {
 // Minus the skip threshold of each lane's sum: skip_threshold's arithmetic,
 // lane by lane (1077 - max(b, 1) is an exact small integer either way).
 template <class V>
-typename V::reg lane_limits(typename V::reg s)
+SORVANE_ALWAYS_INLINE typename V::reg lane_limits(typename V::reg s)
 {
     const typename V::reg b = V::max(V::exponent_field(s), V::set1(1.0));
     return V::neg(V::add(V::mul(V::sub(V::set1(1077.0), b), V::set1(0.6931471805599453)), V::set1(1.0)));
@@ -189,7 +190,7 @@ typename V::reg lane_limits(typename V::reg s)
 // One lane group's step at column j: adds exp(a) to s in the lanes whose
 // term may change their sum.
 template <class V, class E>
-inline typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg limit)
+SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg limit)
 {
     // exp(-1) stands in for the lanes whose term is replaced by +0: an
     // argument on the vector exp's main path.
@@ -286,7 +287,7 @@ inline double bound_term(const packed_table& S, int r, int c) { return std::exp(
 // s and leaves the terms in t (+0 for a term that can change neither row).
 // Returns whether any term was taken.
 template <class V, class E>
-inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
+SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
                         typename V::reg& t)
 {
     const typename V::reg skip = V::above(V::min(limit_rows, V::set1(limit_c)), a);
@@ -303,7 +304,7 @@ inline int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg l
 // Whether no lane of the sums s0, s1 is NaN. The terms lie in [0, 1] or are
 // NaN, so a sum is NaN exactly when a NaN term has reached it.
 template <class V>
-inline bool no_nan(typename V::reg s0, typename V::reg s1)
+SORVANE_ALWAYS_INLINE bool no_nan(typename V::reg s0, typename V::reg s1)
 {
     const typename V::reg below = V::set1(-1.0);
     return (V::mask(V::above(s0, below)) & V::mask(V::above(s1, below))) == V::all_lanes;

@@ -13,7 +13,10 @@
 namespace {
 struct sse2_vector_exp {
     // The kernels take exp only of -d, d >= 0 or NaN.
-    static sse2_lanes::reg exp(sse2_lanes::reg x) { return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)}; }
+    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp(sse2_lanes::reg x)
+    {
+        return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)};
+    }
 };
 } // namespace
 

@@ -17,7 +17,7 @@ namespace {
 
 #if SORVANE_X86_PATHS
 // Below this many exponentials a call keeps the scalar exp: the self-check
-// (about 2 microseconds) would cost more than one percent of the call.
+// (about 3 microseconds) would cost more than one percent of the call.
 constexpr double self_check_repaid = 5e4;
 
 // glibc 2.28 and newer compute exp by the algorithm the exp lanes follow.
