@@ -261,9 +261,13 @@ TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
         std::vector<entry> entries;
         bool one_kind;
     };
+    // The CPU's default NaN (negative on x86-64, positive on ARM), as an
+    // entry of the same kind as the inf - inf of the other dimension.
+    volatile double infinity = pinf;
+    const double default_nan = infinity - infinity;
     const variant variants[] = {
         {{{1, 2, {qnan, 0.0}}}, true},
-        {{{2, 1, {-qnan, 0.0}}, {3, 3, {0.0, pinf}}}, true},
+        {{{2, 1, {default_nan, 0.0}}, {3, 3, {0.0, pinf}}}, true},
         {{{3, 0, {qnan, 0.0}}, {1, 2, {pinf, 0.0}}}, false},
     };
     const auto agree = [](double plain, double fast, bool one_kind) {
