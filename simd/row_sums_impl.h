@@ -91,8 +91,9 @@ struct block_column {
 // starts the sum, as +0 + q would: q, a sum of two squares, is never -0, and
 // a NaN q passes unchanged.
 template <class V, int Mc, class Column, class Square>
-SORVANE_ALWAYS_INLINE typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
-                                const Square& square, int k_begin = 0, typename V::reg d = V::zero())
+SORVANE_ALWAYS_INLINE typename V::reg distance(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                               const Column& column, const Square& square, int k_begin = 0,
+                                               typename V::reg d = V::zero())
 {
     const int Mp = Mc > 0 ? Mc : S.Mp;
     for (int k = k_begin; k < Mp; ++k) {
@@ -128,18 +129,21 @@ struct mc_policy {
         return V::add(V::mul(x, x), V::mul(y, y));
     }
     template <class Column>
-    SORVANE_ALWAYS_INLINE reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                    const Column& column) const
     {
         return square(0, V::sub(rows.row_re(S, i0, 0), column.re(0)), V::sub(rows.row_im(S, i0, 0), column.im(0)));
     }
     template <class Column>
-    SORVANE_ALWAYS_INLINE reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column, reg q0) const
+    SORVANE_ALWAYS_INLINE reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                   const Column& column, reg q0) const
     {
         return V::neg(distance<V, Mc>(
             S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }, 1, q0));
     }
     template <class Column>
-    SORVANE_ALWAYS_INLINE reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                       const Column& column) const
     {
         return V::neg(
             distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }));
@@ -159,20 +163,22 @@ struct bound_policy {
         }
     };
     template <class V, int Mc, class Column>
-    SORVANE_ALWAYS_INLINE typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                const Column& column) const
     {
         const typename V::reg dr = V::sub(rows.row_re(S, i0, 0), column.re(0));
         const typename V::reg di = V::sub(rows.row_im(S, i0, 0), column.im(0));
         return square<V>()(0, dr, di);
     }
     template <class V, int Mc, class Column>
-    SORVANE_ALWAYS_INLINE typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column,
-                         typename V::reg q0) const
+    SORVANE_ALWAYS_INLINE typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                               const Column& column, typename V::reg q0) const
     {
         return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>(), 1, q0));
     }
     template <class V, int Mc, class Column>
-    SORVANE_ALWAYS_INLINE typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0, const Column& column) const
+    SORVANE_ALWAYS_INLINE typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                   const Column& column) const
     {
         return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>()));
     }
@@ -287,7 +293,8 @@ inline double bound_term(const packed_table& S, int r, int c) { return std::exp(
 // s and leaves the terms in t (+0 for a term that can change neither row).
 // Returns whether any term was taken.
 template <class V, class E>
-SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows, double limit_c,
+SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows,
+                                       double limit_c,
                         typename V::reg& t)
 {
     const typename V::reg skip = V::above(V::min(limit_rows, V::set1(limit_c)), a);
@@ -366,14 +373,16 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                             // Where the first dimension alone puts every term of
                             // both groups past its limits, the others are not
                             // needed.
-                            const reg q0 = policy.first(S, rows0, g, column), q1 = policy.first(S, rows1, g + W, column);
+                            const reg q0 = policy.first(S, rows0, g, column);
+                            const reg q1 = policy.first(S, rows1, g + W, column);
                             const reg half = V::set1(-0.5), lc = V::set1(limit_c);
                             if ((V::mask(V::above(V::min(limit0, lc), V::mul(half, q0))) &
                                  V::mask(V::above(V::min(limit1, lc), V::mul(half, q1)))) == V::all_lanes) {
                                 t0[q] = t1[q] = V::zero();
                                 continue;
                             }
-                            taken |= shared_terms<V, E>(s0, policy.rest(S, rows0, g, column, q0), limit0, limit_c, t0[q]);
+                            taken |= shared_terms<V, E>(s0, policy.rest(S, rows0, g, column, q0), limit0, limit_c,
+                                                        t0[q]);
                             taken |= shared_terms<V, E>(s1, policy.rest(S, rows1, g + W, column, q1), limit1, limit_c,
                                                         t1[q]);
                         }
