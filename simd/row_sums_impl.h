@@ -96,6 +96,12 @@ SORVANE_ALWAYS_INLINE typename V::reg distance(const packed_table& S, const lane
                                                typename V::reg d = V::zero())
 {
     const int Mp = Mc > 0 ? Mc : S.Mp;
+    // Unrolled, so that a fixed Mc keeps the rows in registers.
+#if defined(__clang__)
+#pragma unroll 8
+#elif defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
     for (int k = k_begin; k < Mp; ++k) {
         const typename V::reg dr = V::sub(rows.row_re(S, i0, k), column.re(k));
         const typename V::reg di = V::sub(rows.row_im(S, i0, k), column.im(k));
