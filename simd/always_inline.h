@@ -5,6 +5,8 @@
 
 #if defined(__GNUC__)
 #define SORVANE_ALWAYS_INLINE inline __attribute__((always_inline))
+#define SORVANE_LAMBDA_INLINE __attribute__((always_inline))
 #else
 #define SORVANE_ALWAYS_INLINE inline
+#define SORVANE_LAMBDA_INLINE
 #endif

@@ -241,22 +241,40 @@ void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, 
             const lane_rows<V, Mc> rows(S, i0);
             reg s = V::load(sums + i0);
             const reg limit = V::load(limits + i0);
-            for (int q = 0; q < n; ++q) {
-                if (Mc > 0) {
-                    const block_column<V, (Mc > 0 ? Mc : 1)> column{block, q};
-                    if (Mc < 4 || !S.finite) {
-                        s = add_terms<V, E>(s, policy.argument(S, rows, i0, column), limit);
-                        continue;
-                    }
-                    // Where the first dimension alone puts every lane's term
-                    // past its limit, the others are not needed.
-                    const reg q0 = policy.first(S, rows, i0, column);
-                    if (V::mask(V::above(limit, V::neg(q0))) != V::all_lanes)
-                        s = add_terms<V, E>(s, policy.rest(S, rows, i0, column, q0), limit);
-                } else {
-                    s = add_terms<V, E>(s, policy.argument(S, rows, i0, table_column<V>{S, j0 + q}), limit);
+            // The argument of column q into a; false where the first
+            // dimension alone puts every lane's term past its limit (with
+            // four or more dimensions on a finite table), so that the others
+            // are not needed.
+            const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
+                if (Mc == 0) {
+                    a = policy.argument(S, rows, i0, table_column<V>{S, j0 + q});
+                    return true;
                 }
+                const block_column<V, (Mc > 0 ? Mc : 1)> column{block, q};
+                if (Mc < 4 || !S.finite) {
+                    a = policy.argument(S, rows, i0, column);
+                    return true;
+                }
+                const reg q0 = policy.first(S, rows, i0, column);
+                if (V::mask(V::above(limit, V::neg(q0))) == V::all_lanes)
+                    return false;
+                a = policy.rest(S, rows, i0, column, q0);
+                return true;
+            };
+            // Software-pipelined: the next column's argument is formed
+            // before this column's term is taken, so that the two chains of
+            // dependent operations overlap.
+            reg a = V::zero(), a_next = V::zero();
+            bool needed = argument_of(0, a);
+            for (int q = 0; q + 1 < n; ++q) {
+                const bool needed_next = argument_of(q + 1, a_next);
+                if (needed)
+                    s = add_terms<V, E>(s, a, limit);
+                a = a_next;
+                needed = needed_next;
             }
+            if (needed)
+                s = add_terms<V, E>(s, a, limit);
             V::store(sums + i0, s);
             V::store(limits + i0, lane_limits<V>(s));
         }
