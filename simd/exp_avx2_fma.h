@@ -55,21 +55,24 @@ SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
     return _mm256_fmadd_pd(scale, tmp, scale);
 }
 
+// The platform's exp in the lanes that `special` (bit k for lane k) names.
+inline __m256d exp4_fix(__m256d x, __m256d y, int special)
+{
+    alignas(32) double xs[4], ys[4];
+    _mm256_storeu_pd(xs, x);
+    _mm256_storeu_pd(ys, y);
+    for (int k = 0; k < 4; ++k)
+        if (special & (1 << k))
+            ys[k] = std::exp(xs[k]);
+    return _mm256_loadu_pd(ys);
+}
+
 // exp of four lanes: the main path, and the platform's exp for the others.
 inline __m256d exp4(__m256d x)
 {
-    __m256d y = exp4_main(x);
+    const __m256d y = exp4_main(x);
     const int special = exp4_special_lanes(x);
-    if (special != 0) {
-        alignas(32) double xs[4], ys[4];
-        _mm256_storeu_pd(xs, x);
-        _mm256_storeu_pd(ys, y);
-        for (int k = 0; k < 4; ++k)
-            if (special & (1 << k))
-                ys[k] = std::exp(xs[k]);
-        y = _mm256_loadu_pd(ys);
-    }
-    return y;
+    return special != 0 ? exp4_fix(x, y, special) : y;
 }
 
 // exp of four lanes of the kernels' arguments, -d with d >= 0 (or NaN).
@@ -80,18 +83,9 @@ inline __m256d exp4(__m256d x)
 // NaN leave the main path: one comparison, false for NaN.
 SORVANE_ALWAYS_INLINE __m256d exp4_nonpositive(__m256d x)
 {
-    __m256d y = exp4_main(x);
+    const __m256d y = exp4_main(x);
     const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));
-    if (special != 0) {
-        alignas(32) double xs[4], ys[4];
-        _mm256_storeu_pd(xs, x);
-        _mm256_storeu_pd(ys, y);
-        for (int k = 0; k < 4; ++k)
-            if (special & (1 << k))
-                ys[k] = std::exp(xs[k]);
-        y = _mm256_loadu_pd(ys);
-    }
-    return y;
+    return special != 0 ? exp4_fix(x, y, special) : y;
 }
 
 } // namespace

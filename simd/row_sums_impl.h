@@ -296,9 +296,8 @@ void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, 
 // the differences) is taken again for row c in row c's own order.
 constexpr int row_block = 256;
 
-// The argument -0.5 * d_rc and the term exp(-0.5 * d_rc), in the plain
-// kernel's order.
-inline double bound_argument(const packed_table& S, int r, int c)
+// The term exp(-0.5 * d_rc), in the plain kernel's order.
+inline double bound_term(const packed_table& S, int r, int c)
 {
     double d = 0.0;
     for (int k = 0; k < S.Mp; ++k) {
@@ -308,10 +307,8 @@ inline double bound_argument(const packed_table& S, int r, int c)
         const double di = im[r] - im[c];
         d = d + (di * di + dr * dr);
     }
-    return -0.5 * d;
+    return std::exp(-0.5 * d);
 }
-
-inline double bound_term(const packed_table& S, int r, int c) { return std::exp(bound_argument(S, r, c)); }
 
 // One lane group's step at column c: adds each lane's term to its row's sum
 // s and leaves the terms in t (+0 for a term that can change neither row).
@@ -363,10 +360,6 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
         inner[r] = 0.0;
         limit[r] = -skip_threshold(0.0);
     }
-    const auto set_row = [&](int r, double sum) {
-        inner[r] = sum;
-        limit[r] = -skip_threshold(sum);
-    };
     for (int R0 = 0; R0 < L; R0 += row_block) {
         const int R_end = R0 + row_block < L ? R0 + row_block : L;
         for (int C0 = 0; C0 <= R0; C0 += row_block) {
@@ -440,7 +433,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                                 const double t = terms[k];
                                 sc = sc + (t == t ? t : bound_term(S, c, g + k));
                             }
-                            set_row(c, sc);
+                            inner[c] = sc;
+                            limit[c] = -skip_threshold(sc);
                         }
                     }
                 }
