@@ -34,11 +34,14 @@ SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
     kd = _mm256_sub_pd(kd, _mm256_set1_pd(shift));
     __m256d r = _mm256_fmadd_pd(kd, _mm256_set1_pd(neg_ln2_hi_n), x);
     r = _mm256_fmadd_pd(kd, _mm256_set1_pd(neg_ln2_lo_n), r);
-    // The (tail, scale) pairs of the four lanes, by four 128-bit loads.
+    // The (tail, scale) pairs of the four lanes, by four 128-bit loads at
+    // idx = 2 (ki mod 128), formed in lanes so that each address is one
+    // scaled index.
     alignas(32) long long k[4];
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k), _mm256_and_si256(ki, _mm256_set1_epi64x(127)));
-    const auto pair = [](long long i) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(k),
+                        _mm256_and_si256(_mm256_add_epi64(ki, ki), _mm256_set1_epi64x(254)));
+    const auto pair = [](long long idx) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + idx));
     };
     const __m256d a = _mm256_castsi256_pd(_mm256_set_m128i(pair(k[2]), pair(k[0])));   // t0 s0 | t2 s2
     const __m256d b = _mm256_castsi256_pd(_mm256_set_m128i(pair(k[3]), pair(k[1])));   // t1 s1 | t3 s3
