@@ -13,12 +13,16 @@ namespace {
 struct avx2_fma_exp {
     // The kernels take exp only of -d, d >= 0 or NaN.
     static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp4_nonpositive(x); }
+    // For x in [-512, 0] alone: the main path, where the platform's exp
+    // gives the same bits (see exp4_nonpositive).
+    static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp4_main(x); }
 };
 } // namespace
 
-void mc_row_sums_avx2_fma(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
+    double* limits)
 {
-    mc_sums<avx2_lanes, avx2_fma_exp>(S, n_re, n_im, sums, limits);
+    mc_sums<avx2_lanes, avx2_fma_exp>(S, D, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits)

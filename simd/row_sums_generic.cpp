@@ -7,9 +7,10 @@
 
 #include "row_sums_impl.h"
 
-void mc_row_sums_generic(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_row_sums_generic(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
+    double* limits)
 {
-    mc_sums<generic_lanes, scalar_exp<generic_lanes>>(S, n_re, n_im, sums, limits);
+    mc_sums<generic_lanes, scalar_exp<generic_lanes>>(S, D, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_generic(const packed_table& S, double* sums, double* limits)

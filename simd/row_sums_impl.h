@@ -22,6 +22,7 @@
 #include "skip_threshold.h"
 
 #include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -58,31 +59,8 @@ struct table_column {
     typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
 };
 
-// Up to column_block columns from j0, broadcast into lanes once and read by
-// every row group (for a fixed receive dimension count Mc).
+// The columns of a Monte Carlo block.
 constexpr int column_block = 32;
-
-template <class V, int Mc>
-struct column_lanes {
-    static_assert(Mc > 0, "broadcast blocks need a fixed dimension count");
-    typename V::reg re[column_block][Mc], im[column_block][Mc];
-    void fill(const packed_table& S, int j0, int n)
-    {
-        for (int q = 0; q < n; ++q)
-            for (int k = 0; k < Mc; ++k) {
-                re[q][k] = V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]);
-                im[q][k] = V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]);
-            }
-    }
-};
-
-template <class V, int Mc>
-struct block_column {
-    const column_lanes<V, Mc>& block;
-    int q;
-    typename V::reg re(int k) const { return block.re[q][k]; }
-    typename V::reg im(int k) const { return block.im[q][k]; }
-};
 
 // d = sum_k q_k over the receive dimensions, lanes across the rows from i0,
 // with q_k = square(k, dr, di) of the table differences dr = S_i[k] - S_j[k],
@@ -111,48 +89,98 @@ SORVANE_ALWAYS_INLINE typename V::reg distance(const packed_table& S, const lane
     return d;
 }
 
-// The Monte Carlo argument -d_ij: the noise added to each difference, then
-// the two squares added to each other. The noise is broadcast into lanes
-// once per draw where Mc is fixed. As for the bound, the first dimension's
+// The table differences S_i[k] - S_j[k] of the rows i0 .. i0 + V::width - 1
+// and the columns j0 .. j0 + n - 1 of a block, for every receive dimension:
+// formed once and read by every draw, where the dimension count Mc is fixed.
+template <class V, int Mc>
+struct difference_block {
+    typename V::reg re[column_block][Mc > 0 ? Mc : 1], im[column_block][Mc > 0 ? Mc : 1];
+    void fill(const packed_table& S, int i0, int j0, int n)
+    {
+        const lane_rows<V, Mc> rows(S, i0);
+        for (int q = 0; q < n; ++q)
+#if defined(__clang__)
+#pragma unroll 8
+#elif defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+            for (int k = 0; k < Mc; ++k) {
+                re[q][k] = V::sub(rows.re[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]));
+                im[q][k] = V::sub(rows.im[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + q]));
+            }
+    }
+    typename V::reg dr(int q, int k) const { return re[q][k]; }
+    typename V::reg di(int q, int k) const { return im[q][k]; }
+};
+
+// Any dimension count: the differences formed where they are read.
+template <class V>
+struct difference_block<V, 0> {
+    const packed_table* S = nullptr;
+    int i0 = 0, j0 = 0;
+    void fill(const packed_table& table, int rows, int columns, int)
+    {
+        S = &table;
+        i0 = rows;
+        j0 = columns;
+    }
+    typename V::reg dr(int q, int k) const
+    {
+        const double* re = S->re + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        return V::sub(V::load(re + i0), V::set1(re[j0 + q]));
+    }
+    typename V::reg di(int q, int k) const
+    {
+        const double* im = S->im + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        return V::sub(V::load(im + i0), V::set1(im[j0 + q]));
+    }
+};
+
+// The Monte Carlo argument -d_ij of one draw: the noise added to each
+// difference, then the two squares added to each other, and the squares
+// added over the dimensions in increasing k. The noise is broadcast into
+// lanes once where Mc is fixed. As for the bound, the first dimension's
 // square q_0 bounds the argument: -d_ij <= -q_0.
 template <class V, int Mc>
 struct mc_policy {
     using reg = typename V::reg;
     const double* n_re;
     const double* n_im;
+    int Mp;
     reg nr[Mc > 0 ? Mc : 1], ni[Mc > 0 ? Mc : 1];
-    mc_policy(const double* re, const double* im) : n_re(re), n_im(im)
+    mc_policy(const double* re, const double* im, int dimensions) : n_re(re), n_im(im), Mp(dimensions)
     {
         for (int k = 0; k < Mc; ++k) {
             nr[k] = V::set1(re[k]);
             ni[k] = V::set1(im[k]);
         }
     }
-    SORVANE_ALWAYS_INLINE reg square(int k, reg dr, reg di) const
+    template <class Diff>
+    SORVANE_ALWAYS_INLINE reg square(const Diff& diff, int q, int k) const
     {
-        const reg x = V::add(dr, Mc > 0 ? nr[k] : V::set1(n_re[k]));
-        const reg y = V::add(di, Mc > 0 ? ni[k] : V::set1(n_im[k]));
+        const reg x = V::add(diff.dr(q, k), Mc > 0 ? nr[k] : V::set1(n_re[k]));
+        const reg y = V::add(diff.di(q, k), Mc > 0 ? ni[k] : V::set1(n_im[k]));
         return V::add(V::mul(x, x), V::mul(y, y));
     }
-    template <class Column>
-    SORVANE_ALWAYS_INLINE reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
-                                    const Column& column) const
+    // q_0 starts the sum, as +0 + q_0 would: a sum of two squares is never
+    // -0, and a NaN passes unchanged. Without dimensions the sum is +0.
+    template <class Diff>
+    SORVANE_ALWAYS_INLINE reg first(const Diff& diff, int q) const
     {
-        return square(0, V::sub(rows.row_re(S, i0, 0), column.re(0)), V::sub(rows.row_im(S, i0, 0), column.im(0)));
+        return Mc == 0 && Mp == 0 ? V::zero() : square(diff, q, 0);
     }
-    template <class Column>
-    SORVANE_ALWAYS_INLINE reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
-                                   const Column& column, reg q0) const
+    template <class Diff>
+    SORVANE_ALWAYS_INLINE reg rest(const Diff& diff, int q, reg d) const
     {
-        return V::neg(distance<V, Mc>(
-            S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }, 1, q0));
-    }
-    template <class Column>
-    SORVANE_ALWAYS_INLINE reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
-                                       const Column& column) const
-    {
-        return V::neg(
-            distance<V, Mc>(S, rows, i0, column, [this](int k, reg dr, reg di) { return square(k, dr, di); }));
+        const int dims = Mc > 0 ? Mc : Mp;
+#if defined(__clang__)
+#pragma unroll 8
+#elif defined(__GNUC__)
+#pragma GCC unroll 8
+#endif
+        for (int k = 1; k < dims; ++k)
+            d = V::add(d, square(diff, q, k));
+        return V::neg(d);
     }
 };
 
@@ -216,67 +244,92 @@ SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::r
     return V::add(s, V::blend(t, V::zero(), skip));
 }
 
-// The Monte Carlo sums: columns in blocks of column_block, each block's
-// values broadcast once (where Mc is fixed) and read by every group of
-// V::width rows in turn; each row's sum and skip limit wait in sums and
-// limits from one block to the next. Row i still adds its terms in
-// increasing j, from +0.
+// add_terms where every lane's limit lies above -512 and no argument is
+// NaN: a term that is taken then has -512 < limit <= a <= 0, on the exp
+// lanes' main path, and the other lanes' exps, whatever they hold, are
+// replaced by +0.
+template <class V, class E>
+SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, typename V::reg a, typename V::reg limit)
+{
+    const typename V::reg skip = V::above(limit, a);
+    const int skipped = V::mask(skip);
+    if (skipped == V::all_lanes)
+        return s;
+    if (skipped == 0)
+        return V::add(s, E::exp_in_range(a));
+    return V::add(s, V::blend(E::exp_in_range(a), V::zero(), skip));
+}
+
+// The Monte Carlo sums of D draws: columns in blocks of column_block; for
+// each block and group of V::width rows, the table differences are formed
+// once, and every draw in turn takes its terms from them. Each draw's row
+// sums and skip limits wait in sums and limits (D rows of S.Lp) from one
+// block to the next. Row i of every draw still adds its terms in increasing
+// j, from +0.
 template <class V, class E, int Mc>
-void mc_sums_for(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_sums_for(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* limits)
 {
     using reg = typename V::reg;
     const int L = S.L;
+    const int Mp = Mc > 0 ? Mc : S.Mp;
     constexpr int W = V::width;
-    const mc_policy<V, Mc> policy(n_re, n_im);
-    column_lanes<V, (Mc > 0 ? Mc : 1)> block;
-    for (int i = 0; i < S.Lp; ++i) {
+    difference_block<V, Mc> diff;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * S.Lp; ++i) {
         sums[i] = 0.0;
         limits[i] = -skip_threshold(0.0);
     }
+    // With four or more dimensions, a first look at one of them; not where a
+    // later dimension could make a distance NaN, which must reach the sums.
+    const bool early = Mc >= 4 && S.finite;
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
-        if (Mc > 0)
-            block.fill(S, j0, n);
         for (int i0 = 0; i0 < L; i0 += W) {
-            const lane_rows<V, Mc> rows(S, i0);
-            reg s = V::load(sums + i0);
-            const reg limit = V::load(limits + i0);
-            // The argument of column q into a; false where the first
-            // dimension alone puts every lane's term past its limit (with
-            // four or more dimensions on a finite table), so that the others
-            // are not needed.
-            const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
-                if (Mc == 0) {
-                    a = policy.argument(S, rows, i0, table_column<V>{S, j0 + q});
+            diff.fill(S, i0, j0, n);
+            for (int t = 0; t < D; ++t) {
+                const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(t) * Mp,
+                                              n_im + static_cast<std::ptrdiff_t>(t) * Mp, Mp);
+                double* const sums_t = sums + static_cast<std::ptrdiff_t>(t) * S.Lp;
+                double* const limits_t = limits + static_cast<std::ptrdiff_t>(t) * S.Lp;
+                reg s = V::load(sums_t + i0);
+                const reg limit = V::load(limits_t + i0);
+                // The argument of column q into a; false where the first
+                // dimension alone puts every lane's term past its limit, so
+                // that the others are not needed.
+                const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
+                    const reg q0 = policy.first(diff, q);
+                    if (early && V::mask(V::above(limit, V::neg(q0))) == V::all_lanes)
+                        return false;
+                    a = policy.rest(diff, q, q0);
                     return true;
-                }
-                const block_column<V, (Mc > 0 ? Mc : 1)> column{block, q};
-                if (Mc < 4 || !S.finite) {
-                    a = policy.argument(S, rows, i0, column);
-                    return true;
-                }
-                const reg q0 = policy.first(S, rows, i0, column);
-                if (V::mask(V::above(limit, V::neg(q0))) == V::all_lanes)
-                    return false;
-                a = policy.rest(S, rows, i0, column, q0);
-                return true;
-            };
-            // Software-pipelined: the next column's argument is formed
-            // before this column's term is taken, so that the two chains of
-            // dependent operations overlap.
-            reg a = V::zero(), a_next = V::zero();
-            bool needed = argument_of(0, a);
-            for (int q = 0; q + 1 < n; ++q) {
-                const bool needed_next = argument_of(q + 1, a_next);
-                if (needed)
-                    s = add_terms<V, E>(s, a, limit);
-                a = a_next;
-                needed = needed_next;
+                };
+                // Software-pipelined: the next column's argument is formed
+                // before this column's term is taken, so that the two chains
+                // of dependent operations overlap.
+                const auto columns = [&](auto in_range) SORVANE_LAMBDA_INLINE {
+                    const auto add = [&](reg a) SORVANE_LAMBDA_INLINE {
+                        s = decltype(in_range)::value ? add_terms_in_range<V, E>(s, a, limit)
+                                                      : add_terms<V, E>(s, a, limit);
+                    };
+                    reg a = V::zero(), a_next = V::zero();
+                    bool needed = argument_of(0, a);
+                    for (int q = 0; q + 1 < n; ++q) {
+                        const bool needed_next = argument_of(q + 1, a_next);
+                        if (needed)
+                            add(a);
+                        a = a_next;
+                        needed = needed_next;
+                    }
+                    if (needed)
+                        add(a);
+                };
+                // On a finite table no argument is NaN (see packed_table).
+                if (S.finite && V::mask(V::above(limit, V::set1(-512.0))) == V::all_lanes)
+                    columns(std::true_type());
+                else
+                    columns(std::false_type());
+                V::store(sums_t + i0, s);
+                V::store(limits_t + i0, lane_limits<V>(s));
             }
-            if (needed)
-                s = add_terms<V, E>(s, a, limit);
-            V::store(sums + i0, s);
-            V::store(limits + i0, lane_limits<V>(s));
         }
     }
 }
@@ -469,15 +522,15 @@ void bound_sums(const packed_table& S, double* inner, double* limit)
     }
 }
 
-// sums and limits hold S.Lp doubles; the padded rows' sums are of no use.
+// sums and limits hold D * S.Lp doubles; the padded rows' sums are of no use.
 template <class V, class E>
-void mc_sums(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_sums(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* limits)
 {
     switch (S.Mp) {
-    case 1: mc_sums_for<V, E, 1>(S, n_re, n_im, sums, limits); break;
-    case 2: mc_sums_for<V, E, 2>(S, n_re, n_im, sums, limits); break;
-    case 4: mc_sums_for<V, E, 4>(S, n_re, n_im, sums, limits); break;
-    default: mc_sums_for<V, E, 0>(S, n_re, n_im, sums, limits); break;
+    case 1: mc_sums_for<V, E, 1>(S, D, n_re, n_im, sums, limits); break;
+    case 2: mc_sums_for<V, E, 2>(S, D, n_re, n_im, sums, limits); break;
+    case 4: mc_sums_for<V, E, 4>(S, D, n_re, n_im, sums, limits); break;
+    default: mc_sums_for<V, E, 0>(S, D, n_re, n_im, sums, limits); break;
     }
 }
 
@@ -492,6 +545,7 @@ struct scalar_exp {
             lanes[r] = std::exp(lanes[r]);
         return V::load(lanes);
     }
+    static typename V::reg exp_in_range(typename V::reg x) { return exp(x); }
 };
 
 } // namespace

@@ -17,12 +17,19 @@ struct sse2_vector_exp {
     {
         return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)};
     }
+    // For x in [-512, 0] alone: the main path, where the platform's exp
+    // gives the same bits (see exp2_nonpositive).
+    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_in_range(sse2_lanes::reg x)
+    {
+        return {exp2_main(x.lo), exp2_main(x.hi)};
+    }
 };
 } // namespace
 
-void mc_row_sums_sse2(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_row_sums_sse2(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
+    double* limits)
 {
-    mc_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, n_re, n_im, sums, limits);
+    mc_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, D, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
@@ -30,9 +37,10 @@ void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
     bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums, limits);
 }
 
-void mc_row_sums_sse2_exp(const packed_table& S, const double* n_re, const double* n_im, double* sums, double* limits)
+void mc_row_sums_sse2_exp(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
+    double* limits)
 {
-    mc_sums<sse2_lanes, sse2_vector_exp>(S, n_re, n_im, sums, limits);
+    mc_sums<sse2_lanes, sse2_vector_exp>(S, D, n_re, n_im, sums, limits);
 }
 
 void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits)

@@ -16,40 +16,55 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int Mp = dim.Mp;
     const int L = dim.L;
 
-    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
+    // The draws go to the row sums D at a time: the table differences of a
+    // row group and a column block are then formed once for D draws. The
+    // draws are made, and their energies and logarithms summed, in the
+    // order t = 1, 2, ... as one at a time.
+    constexpr int draws_at_once = 8;
+    const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(D * Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
-    // and the row sums of one draw with their skip limits. S itself stays:
+    // and the row sums of D draws with their skip limits. S itself stays:
     // the shifted logarithm of a row whose sum is subnormal reads it.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     std::unique_ptr<double[]> noise_parts, sums;
-    guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(Mp)]); },
+    guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      "not enough memory for the split noise vector");
-    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.Lp]); },
                      "not enough memory for the row sums");
     double* n_re = noise_parts.get();
-    double* n_im = noise_parts.get() + Mp;
+    double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
+    double* limits = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
     const auto row_sums = row_sums_of(path).mc;
 
     double E = 0.0;
     double A = 0.0;
-    for (int t = 1; t <= sim_num; ++t) {
-        fill(n.get(), noise_scale, Mp);
-        const double e_t = noise_energy(n.get(), Mp);
-        E = E + e_t;
-        for (int k = 0; k < Mp; ++k) {
-            n_re[k] = n[k].real();
-            n_im[k] = n[k].imag();
+    for (int t0 = 1; t0 <= sim_num; t0 += D) {
+        const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;
+        for (int u = 0; u < count; ++u) {
+            std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
+            fill(n_u, noise_scale, Mp);
+            const double e_t = noise_energy(n_u, Mp);
+            E = E + e_t;
+            for (int k = 0; k < Mp; ++k) {
+                n_re[u * Mp + k] = n_u[k].real();
+                n_im[u * Mp + k] = n_u[k].imag();
+            }
         }
-        row_sums(table, n_re, n_im, sums.get(), sums.get() + table.Lp);
-        double a_t = 0.0;
-        for (int i = 0; i < L; ++i)
-            a_t = a_t + row_log(sums[i], S.get(), i, n.get(), L, Mp);
-        A = A + a_t;
+        row_sums(table, count, n_re, n_im, sums.get(), limits);
+        for (int u = 0; u < count; ++u) {
+            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.Lp;
+            const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
+            double a_t = 0.0;
+            for (int i = 0; i < L; ++i)
+                a_t = a_t + row_log(sums_u[i], S.get(), i, n_u, L, Mp);
+            A = A + a_t;
+        }
     }
     const double result = mutual_info_result(A, E, sim_num, L, T, Ns, bits);
     n.reset();
