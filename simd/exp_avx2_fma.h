@@ -25,14 +25,19 @@ inline int exp4_special_lanes(__m256d x)
     return _mm256_movemask_pd(in) ^ 0xf;
 }
 
-// exp of the main-path lanes; the others hold garbage.
+// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
+// of x, as exp of the exact negation -x: fma(-x, c, s) = -(x c) + s and
+// fma(k, c, -x) = k c - x are the same fused operations on a non-NaN x.
+template <bool Minus = false>
 SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
 {
     using namespace exp_algorithm;
-    __m256d kd = _mm256_fmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift));
+    __m256d kd = Minus ? _mm256_fnmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift))
+                       : _mm256_fmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift));
     const __m256i ki = _mm256_castpd_si256(kd);
     kd = _mm256_sub_pd(kd, _mm256_set1_pd(shift));
-    __m256d r = _mm256_fmadd_pd(kd, _mm256_set1_pd(neg_ln2_hi_n), x);
+    __m256d r = Minus ? _mm256_fmsub_pd(kd, _mm256_set1_pd(neg_ln2_hi_n), x)
+                      : _mm256_fmadd_pd(kd, _mm256_set1_pd(neg_ln2_hi_n), x);
     r = _mm256_fmadd_pd(kd, _mm256_set1_pd(neg_ln2_lo_n), r);
     // The (tail, scale) pairs of the four lanes, by four 128-bit loads at
     // idx = 2 (ki mod 128), formed in lanes so that each address is one
@@ -73,7 +78,7 @@ inline __m256d exp4_fix(__m256d x, __m256d y, int special)
 // exp of four lanes: the main path, and the platform's exp for the others.
 inline __m256d exp4(__m256d x)
 {
-    const __m256d y = exp4_main(x);
+    const __m256d y = exp4_main<>(x);
     const int special = exp4_special_lanes(x);
     return special != 0 ? exp4_fix(x, y, special) : y;
 }
@@ -86,7 +91,7 @@ inline __m256d exp4(__m256d x)
 // NaN leave the main path: one comparison, false for NaN.
 SORVANE_ALWAYS_INLINE __m256d exp4_nonpositive(__m256d x)
 {
-    const __m256d y = exp4_main(x);
+    const __m256d y = exp4_main<>(x);
     const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));
     return special != 0 ? exp4_fix(x, y, special) : y;
 }

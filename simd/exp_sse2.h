@@ -21,14 +21,19 @@ inline bool exp_special(std::uint64_t bits)
     return ((bits >> 52) & 0x7ff) - main_low >= main_span;
 }
 
-// exp of the main-path lanes; the others hold garbage.
+// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
+// of x, as exp of the exact negation -x: (-x) c = -(x c), -(x c) + s =
+// s - x c and -x + p = p - x, on a non-NaN x.
+template <bool Minus = false>
 SORVANE_ALWAYS_INLINE __m128d exp2_main(__m128d x)
 {
     using namespace exp_algorithm;
-    __m128d kd = _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
+    __m128d kd = Minus ? _mm_sub_pd(_mm_set1_pd(shift), _mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)))
+                       : _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
     const __m128i ki = _mm_castpd_si128(kd);
     kd = _mm_sub_pd(kd, _mm_set1_pd(shift));
-    __m128d r = _mm_add_pd(x, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)));
+    __m128d r = Minus ? _mm_sub_pd(_mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)), x)
+                      : _mm_add_pd(x, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)));
     r = _mm_add_pd(r, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_lo_n)));
     const std::uint64_t k0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ki)) & 127;
     const std::uint64_t k1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ki, ki))) & 127;
@@ -62,7 +67,7 @@ inline __m128d exp2_fix(__m128d x, __m128d y, int special)
 // exp of two lanes: the main path, and the platform's exp for the others.
 inline __m128d exp2_lanes(__m128d x)
 {
-    const __m128d y = exp2_main(x);
+    const __m128d y = exp2_main<>(x);
     const std::uint64_t x0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(x)));
     const std::uint64_t x1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(_mm_castpd_si128(x), _mm_castpd_si128(x))));
     const int special = (exp_special(x0) ? 1 : 0) | (exp_special(x1) ? 2 : 0);
@@ -73,7 +78,7 @@ inline __m128d exp2_lanes(__m128d x)
 // AVX2 lanes, only x <= -512 and NaN leave the main path there.
 SORVANE_ALWAYS_INLINE __m128d exp2_nonpositive(__m128d x)
 {
-    const __m128d y = exp2_main(x);
+    const __m128d y = exp2_main<>(x);
     const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));
     return special != 0 ? exp2_fix(x, y, special) : y;
 }

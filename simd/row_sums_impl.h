@@ -169,6 +169,7 @@ struct mc_policy {
     {
         return Mc == 0 && Mp == 0 ? V::zero() : square(diff, q, 0);
     }
+    // d_ij from q_0.
     template <class Diff>
     SORVANE_ALWAYS_INLINE reg rest(const Diff& diff, int q, reg d) const
     {
@@ -180,7 +181,7 @@ struct mc_policy {
 #endif
         for (int k = 1; k < dims; ++k)
             d = V::add(d, square(diff, q, k));
-        return V::neg(d);
+        return d;
     }
 };
 
@@ -244,20 +245,22 @@ SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::r
     return V::add(s, V::blend(t, V::zero(), skip));
 }
 
-// add_terms where every lane's limit lies above -512 and no argument is
-// NaN: a term that is taken then has -512 < limit <= a <= 0, on the exp
-// lanes' main path, and the other lanes' exps, whatever they hold, are
-// replaced by +0.
+// add_terms of the distances d themselves, a = -d, where every lane's
+// limit lies above -512 and no distance is NaN: a term that is taken then
+// has 0 <= d <= -limit < 512, on the exp lanes' main path, and the other
+// lanes' exps, whatever they hold, are replaced by +0. threshold = -limit:
+// -d < limit exactly when d > -limit.
 template <class V, class E>
-SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, typename V::reg a, typename V::reg limit)
+SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, typename V::reg d,
+                                                         typename V::reg threshold)
 {
-    const typename V::reg skip = V::above(limit, a);
+    const typename V::reg skip = V::above(d, threshold);
     const int skipped = V::mask(skip);
     if (skipped == V::all_lanes)
         return s;
     if (skipped == 0)
-        return V::add(s, E::exp_in_range(a));
-    return V::add(s, V::blend(E::exp_in_range(a), V::zero(), skip));
+        return V::add(s, E::exp_minus_in_range(d));
+    return V::add(s, V::blend(E::exp_minus_in_range(d), V::zero(), skip));
 }
 
 // The Monte Carlo sums of D draws: columns in blocks of column_block; for
@@ -292,24 +295,28 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
                 double* const limits_t = limits + static_cast<std::ptrdiff_t>(t) * S.Lp;
                 reg s = V::load(sums_t + i0);
                 const reg limit = V::load(limits_t + i0);
-                // The argument of column q into a; false where the first
-                // dimension alone puts every lane's term past its limit, so
-                // that the others are not needed.
-                const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
-                    const reg q0 = policy.first(diff, q);
-                    if (early && V::mask(V::above(limit, V::neg(q0))) == V::all_lanes)
-                        return false;
-                    a = policy.rest(diff, q, q0);
-                    return true;
-                };
-                // Software-pipelined: the next column's argument is formed
-                // before this column's term is taken, so that the two chains
-                // of dependent operations overlap.
+                // In range (below), the terms are taken from the distances
+                // d against -limit; else from the arguments -d against limit.
                 const auto columns = [&](auto in_range) SORVANE_LAMBDA_INLINE {
-                    const auto add = [&](reg a) SORVANE_LAMBDA_INLINE {
-                        s = decltype(in_range)::value ? add_terms_in_range<V, E>(s, a, limit)
-                                                      : add_terms<V, E>(s, a, limit);
+                    constexpr bool R = decltype(in_range)::value;
+                    const reg threshold = V::neg(limit);
+                    // Column q's distance, or argument, into a; false where
+                    // the first dimension alone puts every lane's term past
+                    // its limit, so that the others are not needed.
+                    const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
+                        const reg q0 = policy.first(diff, q);
+                        if (early && V::mask(R ? V::above(q0, threshold) : V::above(limit, V::neg(q0))) ==
+                                         V::all_lanes)
+                            return false;
+                        a = R ? policy.rest(diff, q, q0) : V::neg(policy.rest(diff, q, q0));
+                        return true;
                     };
+                    const auto add = [&](reg a) SORVANE_LAMBDA_INLINE {
+                        s = R ? add_terms_in_range<V, E>(s, a, threshold) : add_terms<V, E>(s, a, limit);
+                    };
+                    // Software-pipelined: the next column's argument is
+                    // formed before this column's term is taken, so that the
+                    // two chains of dependent operations overlap.
                     reg a = V::zero(), a_next = V::zero();
                     bool needed = argument_of(0, a);
                     for (int q = 0; q + 1 < n; ++q) {
@@ -545,7 +552,7 @@ struct scalar_exp {
             lanes[r] = std::exp(lanes[r]);
         return V::load(lanes);
     }
-    static typename V::reg exp_in_range(typename V::reg x) { return exp(x); }
+    static typename V::reg exp_minus_in_range(typename V::reg d) { return exp(V::neg(d)); }
 };
 
 } // namespace

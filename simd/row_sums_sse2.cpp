@@ -17,11 +17,11 @@ struct sse2_vector_exp {
     {
         return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)};
     }
-    // For x in [-512, 0] alone: the main path, where the platform's exp
-    // gives the same bits (see exp2_nonpositive).
-    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_in_range(sse2_lanes::reg x)
+    // exp(-d) for d in [0, 512] alone: the main path, where the platform's
+    // exp gives the same bits (see exp2_nonpositive).
+    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_minus_in_range(sse2_lanes::reg d)
     {
-        return {exp2_main(x.lo), exp2_main(x.hi)};
+        return {exp2_main<true>(d.lo), exp2_main<true>(d.hi)};
     }
 };
 } // namespace
