@@ -16,6 +16,8 @@ struct avx2_fma_exp {
     // exp(-d) for d in [0, 512] alone: the main path, where the platform's
     // exp gives the same bits (see exp4_nonpositive).
     static SORVANE_ALWAYS_INLINE __m256d exp_minus_in_range(__m256d d) { return exp4_main<true>(d); }
+    // exp(x) for x in [-512, 0] alone.
+    static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp4_main<>(x); }
 };
 } // namespace
 

@@ -205,17 +205,24 @@ struct bound_policy {
         const typename V::reg di = V::sub(rows.row_im(S, i0, 0), column.im(0));
         return square<V>()(0, dr, di);
     }
+    // d_ij, from q_0 or from the start.
     template <class V, int Mc, class Column>
     SORVANE_ALWAYS_INLINE typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
                                                const Column& column, typename V::reg q0) const
     {
-        return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>(), 1, q0));
+        return distance<V, Mc>(S, rows, i0, column, square<V>(), 1, q0);
+    }
+    template <class V, int Mc, class Column>
+    SORVANE_ALWAYS_INLINE typename V::reg distance_of(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                      const Column& column) const
+    {
+        return distance<V, Mc>(S, rows, i0, column, square<V>());
     }
     template <class V, int Mc, class Column>
     SORVANE_ALWAYS_INLINE typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
                                                    const Column& column) const
     {
-        return V::mul(V::set1(-0.5), distance<V, Mc>(S, rows, i0, column, square<V>()));
+        return V::mul(V::set1(-0.5), distance_of(S, rows, i0, column));
     }
 };
 
@@ -370,21 +377,37 @@ inline double bound_term(const packed_table& S, int r, int c)
     return std::exp(-0.5 * d);
 }
 
-// One lane group's step at column c: adds each lane's term to its row's sum
-// s and leaves the terms in t (+0 for a term that can change neither row).
-// Returns whether any term was taken.
-template <class V, class E>
-SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg a, typename V::reg limit_rows,
-                                       double limit_c,
-                        typename V::reg& t)
+// The bound's skip tests are made on the distances: with t a row's skip
+// threshold and T = 2 t (exact), -0.5 * d < -t exactly when d > T, for d
+// normal (-0.5 * d is then exact); for a smaller d neither holds (t >= 1).
+// A NaN d passes neither.
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg lane_distance_thresholds(typename V::reg s)
 {
-    const typename V::reg skip = V::above(V::min(limit_rows, V::set1(limit_c)), a);
+    return V::mul(V::set1(-2.0), lane_limits<V>(s));
+}
+inline double distance_threshold(double s) { return 2.0 * skip_threshold(s); }
+
+// One lane group's step at column c, from the distances d: adds each lane's
+// term exp(-0.5 * d) to its row's sum s and leaves the terms in t (+0 for a
+// term that can change neither row). T_rows and T_c are the rows' and
+// column c's distance thresholds. Returns whether any term was taken. In
+// range, no taken argument lies outside [-512, 0] or is NaN.
+template <class V, class E, bool InRange>
+SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, typename V::reg T_rows, double T_c,
+                                       typename V::reg& t)
+{
+    const typename V::reg skip = V::above(d, V::max(T_rows, V::set1(T_c)));
     const int skipped = V::mask(skip);
     if (skipped == V::all_lanes) {
         t = V::zero();
         return 0;
     }
-    t = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    const typename V::reg a = V::mul(V::set1(-0.5), d);
+    if (InRange)
+        t = skipped == 0 ? E::exp_in_range(a) : V::blend(E::exp_in_range(a), V::zero(), skip);
+    else
+        t = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
     return 1;
 }
@@ -398,8 +421,8 @@ SORVANE_ALWAYS_INLINE bool no_nan(typename V::reg s0, typename V::reg s1)
     return (V::mask(V::above(s0, below)) & V::mask(V::above(s1, below))) == V::all_lanes;
 }
 
-// inner and limit hold S.Lp doubles; limit[c] is minus a valid (possibly
-// larger than necessary) skip threshold of row c's current sum. The columns
+// inner and limit hold S.Lp doubles; limit[c] is a valid (possibly larger
+// than necessary) distance threshold of row c's current sum. The columns
 // go in blocks of V::width: the terms of a block, lanes across the group's
 // rows, are transposed into lanes across the block's columns, and each
 // column's sum adds the group's rows in increasing order, V::width columns
@@ -418,7 +441,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
     alignas(32) double terms[2 * W];
     for (int r = 0; r < S.Lp; ++r) {
         inner[r] = 0.0;
-        limit[r] = -skip_threshold(0.0);
+        limit[r] = distance_threshold(0.0);
     }
     for (int R0 = 0; R0 < L; R0 += row_block) {
         const int R_end = R0 + row_block < L ? R0 + row_block : L;
@@ -432,36 +455,43 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                 // A multiple of 2 V::width: g, or a full block below R0.
                 const int c_end = diagonal ? g : C0 + row_block;
                 for (int c0 = C0; c0 < c_end; c0 += refresh_every) {
-                    const reg limit0 = lane_limits<V>(s0), limit1 = lane_limits<V>(s1);
+                    const reg T0 = lane_distance_thresholds<V>(s0), T1 = lane_distance_thresholds<V>(s1);
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
+                    // On a finite table, with every threshold at most 1024, a
+                    // taken term's argument -0.5 * d lies in [-512, 0].
+                    bool in_range = S.finite &&
+                                    V::mask(V::above(V::max(T0, T1), V::set1(1024.0))) == 0;
+                    for (int c = c0; c < c_stop && in_range; ++c)
+                        in_range = limit[c] <= 1024.0;
+                    const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
+                    constexpr bool R = decltype(range)::value;
                     for (int cb = c0; cb < c_stop; cb += W) {
                         reg t0[W], t1[W];
                         int taken = 0;
                         for (int q = 0; q < W; ++q) {
                             const table_column<V> column{S, cb + q};
-                            const double limit_c = limit[cb + q];
+                            const double T_c = limit[cb + q];
                             if (!early) {
-                                taken |= shared_terms<V, E>(s0, policy.argument(S, rows0, g, column), limit0, limit_c,
-                                                            t0[q]);
-                                taken |= shared_terms<V, E>(s1, policy.argument(S, rows1, g + W, column), limit1,
-                                                            limit_c, t1[q]);
+                                taken |= shared_terms<V, E, R>(s0, policy.distance_of(S, rows0, g, column), T0, T_c,
+                                                               t0[q]);
+                                taken |= shared_terms<V, E, R>(s1, policy.distance_of(S, rows1, g + W, column), T1,
+                                                               T_c, t1[q]);
                                 continue;
                             }
                             // Where the first dimension alone puts every term of
-                            // both groups past its limits, the others are not
+                            // both groups past its thresholds, the others are not
                             // needed.
                             const reg q0 = policy.first(S, rows0, g, column);
                             const reg q1 = policy.first(S, rows1, g + W, column);
-                            const reg half = V::set1(-0.5), lc = V::set1(limit_c);
-                            if ((V::mask(V::above(V::min(limit0, lc), V::mul(half, q0))) &
-                                 V::mask(V::above(V::min(limit1, lc), V::mul(half, q1)))) == V::all_lanes) {
+                            const reg Tc = V::set1(T_c);
+                            if ((V::mask(V::above(q0, V::max(T0, Tc))) & V::mask(V::above(q1, V::max(T1, Tc)))) ==
+                                V::all_lanes) {
                                 t0[q] = t1[q] = V::zero();
                                 continue;
                             }
-                            taken |= shared_terms<V, E>(s0, policy.rest(S, rows0, g, column, q0), limit0, limit_c,
-                                                        t0[q]);
-                            taken |= shared_terms<V, E>(s1, policy.rest(S, rows1, g + W, column, q1), limit1, limit_c,
-                                                        t1[q]);
+                            taken |= shared_terms<V, E, R>(s0, policy.rest(S, rows0, g, column, q0), T0, T_c, t0[q]);
+                            taken |= shared_terms<V, E, R>(s1, policy.rest(S, rows1, g + W, column, q1), T1, T_c,
+                                                           t1[q]);
                         }
                         if (taken == 0)
                             continue;
@@ -480,7 +510,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                                     sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
                             }
                             V::store(inner + cb, sc);
-                            V::store(limit + cb, lane_limits<V>(sc));
+                            V::store(limit + cb, lane_distance_thresholds<V>(sc));
                             continue;
                         }
                         for (int q = 0; q < W; ++q) {
@@ -494,9 +524,14 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                                 sc = sc + (t == t ? t : bound_term(S, c, g + k));
                             }
                             inner[c] = sc;
-                            limit[c] = -skip_threshold(sc);
+                            limit[c] = distance_threshold(sc);
                         }
                     }
+                    };
+                    if (in_range)
+                        chunk(std::true_type());
+                    else
+                        chunk(std::false_type());
                 }
                 if (diagonal) {
                     // The group's own columns, each row over all of them in
@@ -511,8 +546,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                 }
                 V::store(inner + g, s0);
                 V::store(inner + g + W, s1);
-                V::store(limit + g, lane_limits<V>(s0));
-                V::store(limit + g + W, lane_limits<V>(s1));
+                V::store(limit + g, lane_distance_thresholds<V>(s0));
+                V::store(limit + g + W, lane_distance_thresholds<V>(s1));
             }
         }
     }
@@ -553,6 +588,7 @@ struct scalar_exp {
         return V::load(lanes);
     }
     static typename V::reg exp_minus_in_range(typename V::reg d) { return exp(V::neg(d)); }
+    static typename V::reg exp_in_range(typename V::reg x) { return exp(x); }
 };
 
 } // namespace

@@ -23,6 +23,11 @@ struct sse2_vector_exp {
     {
         return {exp2_main<true>(d.lo), exp2_main<true>(d.hi)};
     }
+    // exp(x) for x in [-512, 0] alone.
+    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_in_range(sse2_lanes::reg x)
+    {
+        return {exp2_main<>(x.lo), exp2_main<>(x.hi)};
+    }
 };
 } // namespace
 
