@@ -464,69 +464,70 @@ void bound_sums_for(const packed_table& S, double* inner, double* limit)
                     for (int c = c0; c < c_stop && in_range; ++c)
                         in_range = limit[c] <= 1024.0;
                     const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
-                    constexpr bool R = decltype(range)::value;
-                    for (int cb = c0; cb < c_stop; cb += W) {
-                        reg t0[W], t1[W];
-                        int taken = 0;
-                        for (int q = 0; q < W; ++q) {
-                            const table_column<V> column{S, cb + q};
-                            const double T_c = limit[cb + q];
-                            if (!early) {
-                                taken |= shared_terms<V, E, R>(s0, policy.distance_of(S, rows0, g, column), T0, T_c,
+                        constexpr bool R = decltype(range)::value;
+                        for (int cb = c0; cb < c_stop; cb += W) {
+                            reg t0[W], t1[W];
+                            int taken = 0;
+                            for (int q = 0; q < W; ++q) {
+                                const table_column<V> column{S, cb + q};
+                                const double T_c = limit[cb + q];
+                                if (!early) {
+                                    taken |= shared_terms<V, E, R>(s0, policy.distance_of(S, rows0, g, column), T0, T_c,
+                                                                   t0[q]);
+                                    taken |= shared_terms<V, E, R>(s1, policy.distance_of(S, rows1, g + W, column), T1,
+                                                                   T_c, t1[q]);
+                                    continue;
+                                }
+                                // Where the first dimension alone puts every term of
+                                // both groups past its thresholds, the others are not
+                                // needed.
+                                const reg q0 = policy.first(S, rows0, g, column);
+                                const reg q1 = policy.first(S, rows1, g + W, column);
+                                const reg Tc = V::set1(T_c);
+                                if ((V::mask(V::above(q0, V::max(T0, Tc))) & V::mask(V::above(q1, V::max(T1, Tc)))) ==
+                                    V::all_lanes) {
+                                    t0[q] = t1[q] = V::zero();
+                                    continue;
+                                }
+                                taken |= shared_terms<V, E, R>(s0, policy.rest(S, rows0, g, column, q0), T0, T_c,
                                                                t0[q]);
-                                taken |= shared_terms<V, E, R>(s1, policy.distance_of(S, rows1, g + W, column), T1,
-                                                               T_c, t1[q]);
+                                taken |= shared_terms<V, E, R>(s1, policy.rest(S, rows1, g + W, column, q1), T1, T_c,
+                                                               t1[q]);
+                            }
+                            if (taken == 0)
+                                continue;
+                            // Where no sum of the group is NaN, no term of the block is.
+                            if (no_nan<V>(s0, s1)) {
+                                V::transpose(t0[0], t0[1], t0[2], t0[3]);
+                                V::transpose(t1[0], t1[1], t1[2], t1[3]);
+                                reg sc = V::load(inner + cb);
+                                if (lanes == 2 * W) {
+                                    for (int k = 0; k < W; ++k)
+                                        sc = V::add(sc, t0[k]);
+                                    for (int k = 0; k < W; ++k)
+                                        sc = V::add(sc, t1[k]);
+                                } else {
+                                    for (int k = 0; k < lanes; ++k)
+                                        sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
+                                }
+                                V::store(inner + cb, sc);
+                                V::store(limit + cb, lane_distance_thresholds<V>(sc));
                                 continue;
                             }
-                            // Where the first dimension alone puts every term of
-                            // both groups past its thresholds, the others are not
-                            // needed.
-                            const reg q0 = policy.first(S, rows0, g, column);
-                            const reg q1 = policy.first(S, rows1, g + W, column);
-                            const reg Tc = V::set1(T_c);
-                            if ((V::mask(V::above(q0, V::max(T0, Tc))) & V::mask(V::above(q1, V::max(T1, Tc)))) ==
-                                V::all_lanes) {
-                                t0[q] = t1[q] = V::zero();
-                                continue;
+                            for (int q = 0; q < W; ++q) {
+                                // Row c's term, from row c's own differences where it is NaN.
+                                const int c = cb + q;
+                                V::store(terms, t0[q]);
+                                V::store(terms + W, t1[q]);
+                                double sc = inner[c];
+                                for (int k = 0; k < lanes; ++k) {
+                                    const double t = terms[k];
+                                    sc = sc + (t == t ? t : bound_term(S, c, g + k));
+                                }
+                                inner[c] = sc;
+                                limit[c] = distance_threshold(sc);
                             }
-                            taken |= shared_terms<V, E, R>(s0, policy.rest(S, rows0, g, column, q0), T0, T_c, t0[q]);
-                            taken |= shared_terms<V, E, R>(s1, policy.rest(S, rows1, g + W, column, q1), T1, T_c,
-                                                           t1[q]);
                         }
-                        if (taken == 0)
-                            continue;
-                        // Where no sum of the group is NaN, no term of the block is.
-                        if (no_nan<V>(s0, s1)) {
-                            V::transpose(t0[0], t0[1], t0[2], t0[3]);
-                            V::transpose(t1[0], t1[1], t1[2], t1[3]);
-                            reg sc = V::load(inner + cb);
-                            if (lanes == 2 * W) {
-                                for (int k = 0; k < W; ++k)
-                                    sc = V::add(sc, t0[k]);
-                                for (int k = 0; k < W; ++k)
-                                    sc = V::add(sc, t1[k]);
-                            } else {
-                                for (int k = 0; k < lanes; ++k)
-                                    sc = V::add(sc, k < W ? t0[k] : t1[k - W]);
-                            }
-                            V::store(inner + cb, sc);
-                            V::store(limit + cb, lane_distance_thresholds<V>(sc));
-                            continue;
-                        }
-                        for (int q = 0; q < W; ++q) {
-                            // Row c's term, from row c's own differences where it is NaN.
-                            const int c = cb + q;
-                            V::store(terms, t0[q]);
-                            V::store(terms + W, t1[q]);
-                            double sc = inner[c];
-                            for (int k = 0; k < lanes; ++k) {
-                                const double t = terms[k];
-                                sc = sc + (t == t ? t : bound_term(S, c, g + k));
-                            }
-                            inner[c] = sc;
-                            limit[c] = distance_threshold(sc);
-                        }
-                    }
                     };
                     if (in_range)
                         chunk(std::true_type());
