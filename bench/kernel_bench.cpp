@@ -14,7 +14,8 @@
 //   kernel_bench --exp-long  the exp lanes this platform's exp matches against
 //                          it on 2^30 arguments over [-746, 0] (and every
 //                          hundredth over (0, 710], or [-710, 0) for the
-//                          kernels' nonpositive form); exit 1 on any difference
+//                          kernels' nonpositive form; their minus form over
+//                          [0, 512)); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "simd/row_sums.h"
@@ -277,17 +278,20 @@ int exp_long()
 {
 #if SORVANE_X86_PATHS
     // The nonpositive forms, which the kernels use, take (-710, 0) in place
-    // of (0, 710].
+    // of (0, 710]; the minus forms give exp(-d) of d in [0, 512).
+    enum form { general, nonpositive, minus };
     const struct {
         simd_path path;
         const char* name;
         void (*lanes)(const double*, double*, int);
-        bool nonpositive;
+        form kind;
     } candidates[] = {
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, false},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma, true},
-        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, false},
-        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, true},
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, general},
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma, nonpositive},
+        {simd_path::avx2_exp, "AVX2+FMA exp lanes, minus form", exp_minus_lanes_avx2_fma, minus},
+        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, general},
+        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, nonpositive},
+        {simd_path::sse2_exp, "SSE2 exp lanes, minus form", exp_minus_lanes_sse2, minus},
     };
     int status = 0;
     for (const auto& c : candidates) {
@@ -296,17 +300,20 @@ int exp_long()
             continue;
         }
         std::mt19937_64 gen(1);
-        std::uniform_real_distribution<double> kernel_range(-746.0, 0.0), positive(0.0, 710.0);
+        std::uniform_real_distribution<double> kernel_range(-746.0, 0.0), positive(0.0, 710.0), main_path(0.0, 512.0);
         const int chunk = 1 << 22;
         std::vector<double> x(chunk), got(chunk);
         long long compared = 0, differing = 0;
         const auto t0 = clock_type::now();
         for (int round = 0; round < 256; ++round) {
             for (int i = 0; i < chunk; ++i)
-                x[i] = i % 100 != 99 ? kernel_range(gen) : c.nonpositive ? -positive(gen) : positive(gen);
+                x[i] = c.kind == minus         ? main_path(gen)
+                       : i % 100 != 99         ? kernel_range(gen)
+                       : c.kind == nonpositive ? -positive(gen)
+                                               : positive(gen);
             c.lanes(x.data(), got.data(), chunk);
             for (int i = 0; i < chunk; ++i) {
-                const double want = std::exp(x[i]);
+                const double want = std::exp(c.kind == minus ? -x[i] : x[i]);
                 differing += std::memcmp(&want, &got[i], sizeof want) != 0;
             }
             compared += chunk;

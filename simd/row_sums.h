@@ -25,6 +25,8 @@ void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits
 // the nonpositive form, which the kernels use, for x <= 0 or NaN only.
 void exp_lanes_sse2(const double* x, double* y, int n);
 void exp_nonpositive_lanes_sse2(const double* x, double* y, int n);
+// y = exp(-d) by the main path alone, the kernels' form for 0 <= d < 512.
+void exp_minus_lanes_sse2(const double* d, double* y, int n);
 
 void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
     double* limits);
@@ -32,6 +34,7 @@ void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits
 // exp over n doubles by the AVX2+FMA lanes (n a multiple of 4).
 void exp_lanes_avx2_fma(const double* x, double* y, int n);
 void exp_nonpositive_lanes_avx2_fma(const double* x, double* y, int n);
+void exp_minus_lanes_avx2_fma(const double* d, double* y, int n);
 
 // The two entries of a path (automatic is not a path: choose one first).
 struct row_sum_entries {

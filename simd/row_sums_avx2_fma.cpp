@@ -43,3 +43,9 @@ void exp_nonpositive_lanes_avx2_fma(const double* x, double* y, int n)
     for (int i = 0; i + 4 <= n; i += 4)
         _mm256_storeu_pd(y + i, exp4_nonpositive(_mm256_loadu_pd(x + i)));
 }
+
+void exp_minus_lanes_avx2_fma(const double* d, double* y, int n)
+{
+    for (int i = 0; i + 4 <= n; i += 4)
+        _mm256_storeu_pd(y + i, exp4_main<true>(_mm256_loadu_pd(d + i)));
+}

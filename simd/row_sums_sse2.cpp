@@ -64,3 +64,9 @@ void exp_nonpositive_lanes_sse2(const double* x, double* y, int n)
     for (int i = 0; i + 2 <= n; i += 2)
         _mm_storeu_pd(y + i, exp2_nonpositive(_mm_loadu_pd(x + i)));
 }
+
+void exp_minus_lanes_sse2(const double* d, double* y, int n)
+{
+    for (int i = 0; i + 2 <= n; i += 2)
+        _mm_storeu_pd(y + i, exp2_main<true>(_mm_loadu_pd(d + i)));
+}

@@ -93,6 +93,52 @@ void check_lanes(exp_lanes lanes, bool nonpositive)
     EXPECT_EQ(t.differing, 0) << t.first;
 }
 
+// The kernels' minus form, exp(-d) by the main path alone, on d in
+// [0, 512): uniform, dense near 0, around every table boundary
+// (d = m ln 2 / 128 and its neighbours) and below 512, in every lane.
+void check_minus_lanes(exp_lanes lanes)
+{
+    tally t;
+    std::mt19937_64 gen(20261224);
+    std::uniform_real_distribution<double> range(0.0, 512.0), unit(0.0, 1.0);
+    std::vector<double> d(1 << 20);
+    const auto compare_minus = [&] {
+        std::vector<double> got(d.size());
+        const int n = static_cast<int>(d.size() / 4 * 4);
+        lanes(d.data(), got.data(), n);
+        for (int i = 0; i < n; ++i) {
+            const double want = std::exp(-d[i]);
+            ++t.compared;
+            if (std::memcmp(&want, &got[i], sizeof want) != 0 && t.differing++ == 0)
+                t.first = "at -" + hex_of(d[i]) + ": " + hex_of(got[i]) + " against " + hex_of(want);
+        }
+    };
+    for (int round = 0; round < 16; ++round) {
+        for (std::size_t i = 0; i < d.size(); ++i)
+            d[i] = i % 4 == 0 ? std::ldexp(1.0 + unit(gen), -static_cast<int>(gen() % 1080)) : range(gen);
+        compare_minus();
+    }
+    d.clear();
+    for (int m = 0; m * 0.6931471805599453 / 128.0 < 512.0; ++m) {
+        double v = m * 0.6931471805599453 / 128.0;
+        for (int step = 0; step < 4; ++step)
+            v = std::nextafter(v, -1.0);
+        for (int step = 0; step < 8; ++step) {
+            if (v >= 0.0 && v < 512.0)
+                d.push_back(v);
+            v = std::nextafter(v, 1.0);
+        }
+    }
+    const double special[] = {0.0, 5e-324, 0x1p-54, 0x1p-55, 0x1p-53, 511.99999999999994, 511.5, 1e-310};
+    for (double s : special)
+        for (int lane = 0; lane < 4; ++lane)
+            for (int k = 0; k < 4; ++k)
+                d.push_back(k == lane ? s : 1.5);
+    compare_minus();
+    std::printf("%ld arguments, %ld differ\n", t.compared, t.differing);
+    EXPECT_EQ(t.differing, 0) << t.first;
+}
+
 } // namespace
 #endif
 
@@ -103,6 +149,7 @@ TEST(ExpLanes, Avx2FmaLanesGiveThePlatformsBits)
         GTEST_SKIP() << "the platform's exp is not glibc's FMA variant here";
     check_lanes(exp_lanes_avx2_fma, false);
     check_lanes(exp_nonpositive_lanes_avx2_fma, true);
+    check_minus_lanes(exp_minus_lanes_avx2_fma);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
@@ -115,6 +162,7 @@ TEST(ExpLanes, Sse2LanesGiveThePlatformsBits)
         GTEST_SKIP() << "the platform's exp is not glibc's SSE2 variant here";
     check_lanes(exp_lanes_sse2, false);
     check_lanes(exp_nonpositive_lanes_sse2, true);
+    check_minus_lanes(exp_minus_lanes_sse2);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
