@@ -254,9 +254,9 @@ SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::r
 
 // add_terms of the distances d themselves, a = -d, where every lane's
 // limit lies above -512 and no distance is NaN: a term that is taken then
-// has 0 <= d <= -limit < 512, on the exp lanes' main path, and the other
-// lanes' exps, whatever they hold, are replaced by +0. threshold = -limit:
-// -d < limit exactly when d > -limit.
+// has 0 <= d <= -limit < 512, on the exp lanes' main path; the other lanes
+// take exp(-1) in its place (so that no lane computes on an infinity),
+// replaced by +0. threshold = -limit: -d < limit exactly when d > -limit.
 template <class V, class E>
 SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, typename V::reg d,
                                                          typename V::reg threshold)
@@ -267,7 +267,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, type
         return s;
     if (skipped == 0)
         return V::add(s, E::exp_minus_in_range(d));
-    return V::add(s, V::blend(E::exp_minus_in_range(d), V::zero(), skip));
+    return V::add(s, V::blend(E::exp_minus_in_range(V::blend(d, V::set1(1.0), skip)), V::zero(), skip));
 }
 
 // The Monte Carlo sums of D draws: columns in blocks of column_block; for
@@ -392,7 +392,8 @@ inline double distance_threshold(double s) { return 2.0 * skip_threshold(s); }
 // term exp(-0.5 * d) to its row's sum s and leaves the terms in t (+0 for a
 // term that can change neither row). T_rows and T_c are the rows' and
 // column c's distance thresholds. Returns whether any term was taken. In
-// range, no taken argument lies outside [-512, 0] or is NaN.
+// range, no taken argument lies outside [-512, 0] or is NaN; as in
+// add_terms, the other lanes take exp(-1) in their place.
 template <class V, class E, bool InRange>
 SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, typename V::reg T_rows, double T_c,
                                        typename V::reg& t)
@@ -405,7 +406,8 @@ SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, ty
     }
     const typename V::reg a = V::mul(V::set1(-0.5), d);
     if (InRange)
-        t = skipped == 0 ? E::exp_in_range(a) : V::blend(E::exp_in_range(a), V::zero(), skip);
+        t = skipped == 0 ? E::exp_in_range(a)
+                         : V::blend(E::exp_in_range(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     else
         t = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, t);
