@@ -309,11 +309,11 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
                     const reg threshold = V::neg(limit);
                     // Column q's distance, or argument, into a; false where
                     // the first dimension alone puts every lane's term past
-                    // its limit, so that the others are not needed.
+                    // its limit (q_0 > -limit exactly when -q_0 < limit), so
+                    // that the others are not needed.
                     const auto argument_of = [&](int q, reg& a) SORVANE_LAMBDA_INLINE {
                         const reg q0 = policy.first(diff, q);
-                        if (early && V::mask(R ? V::above(q0, threshold) : V::above(limit, V::neg(q0))) ==
-                                         V::all_lanes)
+                        if (early && V::mask(V::above(q0, threshold)) == V::all_lanes)
                             return false;
                         a = R ? policy.rest(diff, q, q0) : V::neg(policy.rest(diff, q, q0));
                         return true;
