@@ -1,7 +1,5 @@
 #include "mc_steps.h"
 
-#include "mex/mex_api.h"
-
 #include <cmath>
 #include <iostream>
 
@@ -10,7 +8,7 @@ double noise_energy(const std::complex<double>* n, int Mp)
     double e = 0.0;
     for (int k = 0; k < Mp; ++k) {
         const double q = std::norm(n[k]);
-        if (mxIsNaN(q))
+        if (std::isnan(q))
             throw call_error("NaN occours 1.");
         e = e + q;
     }
@@ -60,9 +58,9 @@ double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns,
     const double t5 = static_cast<double>(T) * ln2;
     const double t6 = t4 / t5;
     const double result = static_cast<double>(Ns * bits) - t6;
-    if (mxIsNaN(t1))
+    if (std::isnan(t1))
         std::cout << "Nan occours 2." << std::endl;
-    if (mxIsNaN(result))
+    if (std::isnan(result))
         std::cout << "Nan occours 3." << std::endl;
     return result;
 }
