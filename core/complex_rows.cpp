@@ -1,5 +1,7 @@
 #include "complex_rows.h"
 
+#include "ln2.h"
+
 #include <cmath>
 #include <iostream>
 #include <new>
@@ -42,10 +44,9 @@ int candidate_count(int exponent)
 
 int bits_per_dimension(int K, int N)
 {
-    // ln 2 as the double nearest to it; for K = 2^k the quotient is k or a
-    // hair above (2^29 gives 29.000000000000004), so truncation yields k.
-    const double ln2 = 0.6931471805599453;
-    const int log2_K = static_cast<int>(std::log(static_cast<double>(K)) / ln2);
+    // For K = 2^k the quotient is k or a hair above (2^29 gives
+    // 29.000000000000004), so truncation yields k.
+    const int log2_K = static_cast<int>(std::log(static_cast<double>(K)) / ln_2);
     return log2_K / N;
 }
 

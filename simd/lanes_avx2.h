@@ -21,9 +21,7 @@ struct avx2_lanes {
     // Lanes where a > b (all bits set); false for NaN.
     static reg above(reg a, reg b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
     static int mask(reg m) { return _mm256_movemask_pd(m); }
-    static reg bit_and(reg a, reg b) { return _mm256_and_pd(a, b); }
     static reg max(reg a, reg b) { return _mm256_max_pd(a, b); }
-    static reg min(reg a, reg b) { return _mm256_min_pd(a, b); }
     // The biased exponent field of each lane, as a double (exact: it lies
     // below 2^11, so 2^52 + e is a double whose low bits are e).
     static reg exponent_field(reg s)

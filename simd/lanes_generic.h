@@ -62,23 +62,10 @@ struct generic_lanes {
                 bits |= 1 << k;
         return bits;
     }
-    static reg bit_and(reg a, reg b)
-    {
-        reg m;
-        for (int k = 0; k < 4; ++k)
-            m.v[k] = a.v[k] != 0.0 && b.v[k] != 0.0 ? 1.0 : 0.0;
-        return m;
-    }
     static reg max(reg a, reg b)
     {
         for (int k = 0; k < 4; ++k)
             a.v[k] = a.v[k] > b.v[k] ? a.v[k] : b.v[k];
-        return a;
-    }
-    static reg min(reg a, reg b)
-    {
-        for (int k = 0; k < 4; ++k)
-            a.v[k] = a.v[k] < b.v[k] ? a.v[k] : b.v[k];
         return a;
     }
     // The biased exponent field of each lane, as a double.

@@ -29,9 +29,7 @@ struct sse2_lanes {
     // Lanes where a > b (all bits set); false for NaN.
     static reg above(reg a, reg b) { return {_mm_cmpgt_pd(a.lo, b.lo), _mm_cmpgt_pd(a.hi, b.hi)}; }
     static int mask(reg m) { return _mm_movemask_pd(m.lo) | (_mm_movemask_pd(m.hi) << 2); }
-    static reg bit_and(reg a, reg b) { return {_mm_and_pd(a.lo, b.lo), _mm_and_pd(a.hi, b.hi)}; }
     static reg max(reg a, reg b) { return {_mm_max_pd(a.lo, b.lo), _mm_max_pd(a.hi, b.hi)}; }
-    static reg min(reg a, reg b) { return {_mm_min_pd(a.lo, b.lo), _mm_min_pd(a.hi, b.hi)}; }
     // The biased exponent field of each lane, as a double (exact: it lies
     // below 2^11, so 2^52 + e is a double whose low bits are e).
     static __m128d exponent_field(__m128d s)

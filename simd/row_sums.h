@@ -1,8 +1,9 @@
 // The entries of the row-sum engine, one pair per instruction set and exp:
 // the Monte Carlo row sums of D draws (the noise of draw t split into
-// n_re[t * S.Mp + k], n_im[t * S.Mp + k]; its sums in sums[t * S.Lp + i]) and
-// the bound's inner sums. sums, and the work array limits, hold D * S.Lp
-// doubles (S.Lp for the bound).
+// n_re[u * S.Mp + k], n_im[u * S.Mp + k]; its sums in sums[u * S.Lp + i]) and
+// the bound's inner sums. sums, and the work arrays floors (the Monte Carlo
+// argument floors) and ceilings (the bound's distance ceilings), hold
+// D * S.Lp doubles (S.Lp for the bound).
 // Every entry gives the plain kernels' sums bit for bit, on a CPU where its
 // instruction set runs and, for the vector exps, where the platform's exp is
 // the variant they reproduce.
@@ -12,15 +13,15 @@
 #include "simd_path.h"
 
 void mc_row_sums_generic(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits);
-void bound_row_sums_generic(const packed_table& S, double* sums, double* limits);
+    double* floors);
+void bound_row_sums_generic(const packed_table& S, double* sums, double* ceilings);
 
 void mc_row_sums_sse2(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits);
-void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits);
+    double* floors);
+void bound_row_sums_sse2(const packed_table& S, double* sums, double* ceilings);
 void mc_row_sums_sse2_exp(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits);
-void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits);
+    double* floors);
+void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* ceilings);
 // exp over n doubles by the SSE2 lanes (n even), for the self-check and tests;
 // the nonpositive form, which the kernels use, for x <= 0 or NaN only.
 void exp_lanes_sse2(const double* x, double* y, int n);
@@ -29,8 +30,8 @@ void exp_nonpositive_lanes_sse2(const double* x, double* y, int n);
 void exp_minus_lanes_sse2(const double* d, double* y, int n);
 
 void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits);
-void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits);
+    double* floors);
+void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* ceilings);
 // exp over n doubles by the AVX2+FMA lanes (n a multiple of 4).
 void exp_lanes_avx2_fma(const double* x, double* y, int n);
 void exp_nonpositive_lanes_avx2_fma(const double* x, double* y, int n);
@@ -39,7 +40,7 @@ void exp_minus_lanes_avx2_fma(const double* d, double* y, int n);
 // The two entries of a path (automatic is not a path: choose one first).
 struct row_sum_entries {
     void (*mc)(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits);
-    void (*bound)(const packed_table& S, double* sums, double* limits);
+    double* floors);
+    void (*bound)(const packed_table& S, double* sums, double* ceilings);
 };
 row_sum_entries row_sums_of(simd_path path);

@@ -7,7 +7,8 @@
 #include "exp_avx2_fma.h"
 #include "lanes_avx2.h"
 
-#include "row_sums_impl.h"
+#include "bound_engine.h"
+#include "mc_engine.h"
 
 namespace {
 struct avx2_fma_exp {
@@ -22,14 +23,14 @@ struct avx2_fma_exp {
 } // namespace
 
 void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits)
+    double* floors)
 {
-    mc_sums<avx2_lanes, avx2_fma_exp>(S, D, n_re, n_im, sums, limits);
+    mc_sums<avx2_lanes, avx2_fma_exp>(S, D, n_re, n_im, sums, floors);
 }
 
-void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* limits)
+void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* ceilings)
 {
-    bound_sums<avx2_lanes, avx2_fma_exp>(S, sums, limits);
+    bound_sums<avx2_lanes, avx2_fma_exp>(S, sums, ceilings);
 }
 
 void exp_lanes_avx2_fma(const double* x, double* y, int n)

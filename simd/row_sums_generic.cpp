@@ -2,18 +2,18 @@
 #include "row_sums.h"
 
 #include "lanes_generic.h"
+#include "scalar_exp.h"
 
-#include <cmath>
-
-#include "row_sums_impl.h"
+#include "bound_engine.h"
+#include "mc_engine.h"
 
 void mc_row_sums_generic(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits)
+    double* floors)
 {
-    mc_sums<generic_lanes, scalar_exp<generic_lanes>>(S, D, n_re, n_im, sums, limits);
+    mc_sums<generic_lanes, scalar_exp<generic_lanes>>(S, D, n_re, n_im, sums, floors);
 }
 
-void bound_row_sums_generic(const packed_table& S, double* sums, double* limits)
+void bound_row_sums_generic(const packed_table& S, double* sums, double* ceilings)
 {
-    bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums, limits);
+    bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums, ceilings);
 }

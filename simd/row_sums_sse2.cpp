@@ -5,10 +5,10 @@
 
 #include "exp_sse2.h"
 #include "lanes_sse2.h"
+#include "scalar_exp.h"
 
-#include <cmath>
-
-#include "row_sums_impl.h"
+#include "bound_engine.h"
+#include "mc_engine.h"
 
 namespace {
 struct sse2_vector_exp {
@@ -32,25 +32,25 @@ struct sse2_vector_exp {
 } // namespace
 
 void mc_row_sums_sse2(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits)
+    double* floors)
 {
-    mc_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, D, n_re, n_im, sums, limits);
+    mc_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, D, n_re, n_im, sums, floors);
 }
 
-void bound_row_sums_sse2(const packed_table& S, double* sums, double* limits)
+void bound_row_sums_sse2(const packed_table& S, double* sums, double* ceilings)
 {
-    bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums, limits);
+    bound_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, sums, ceilings);
 }
 
 void mc_row_sums_sse2_exp(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-    double* limits)
+    double* floors)
 {
-    mc_sums<sse2_lanes, sse2_vector_exp>(S, D, n_re, n_im, sums, limits);
+    mc_sums<sse2_lanes, sse2_vector_exp>(S, D, n_re, n_im, sums, floors);
 }
 
-void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* limits)
+void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* ceilings)
 {
-    bound_sums<sse2_lanes, sse2_vector_exp>(S, sums, limits);
+    bound_sums<sse2_lanes, sse2_vector_exp>(S, sums, ceilings);
 }
 
 void exp_lanes_sse2(const double* x, double* y, int n)

@@ -23,7 +23,7 @@ constexpr double self_check_repaid = 5e4;
 // glibc 2.28 and newer compute exp by the algorithm the exp lanes follow.
 bool glibc_exp_algorithm()
 {
-#if defined(__GLIBC__) && SORVANE_X86_PATHS
+#if defined(__GLIBC__)
     const char* version = gnu_get_libc_version();
     char* end = nullptr;
     const long major = std::strtol(version, &end, 10);
@@ -59,12 +59,10 @@ bool matches_platform(void (*lanes)(const double*, double*, int))
     return same;
 }
 
-bool cpu_has(bool avx2_fma)
+bool cpu_has_avx2_fma()
 {
     // __builtin_cpu_supports also checks that the OS saves the YMM state.
     __builtin_cpu_init();
-    if (!avx2_fma)
-        return true;
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 }
 #endif
@@ -74,7 +72,8 @@ bool cpu_has(bool avx2_fma)
 bool simd_path_available(simd_path path)
 {
     switch (path) {
-    case simd_path::automatic:
+    case simd_path::automatic:   // not a path
+        return false;
     case simd_path::generic:
         return true;
 #if SORVANE_X86_PATHS
@@ -83,7 +82,7 @@ bool simd_path_available(simd_path path)
     case simd_path::sse2_exp:
         return glibc_exp_algorithm() && matches_platform(exp_lanes_sse2);
     case simd_path::avx2_exp:
-        return glibc_exp_algorithm() && cpu_has(true) && matches_platform(exp_lanes_avx2_fma);
+        return glibc_exp_algorithm() && cpu_has_avx2_fma() && matches_platform(exp_lanes_avx2_fma);
 #else
     default:
         return false;

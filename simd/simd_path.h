@@ -18,10 +18,11 @@ enum class simd_path {
     avx2_exp,    // AVX2 lanes and AVX2+FMA exp lanes, where it is glibc's FMA variant
 };
 
-// Whether the path gives the plain kernels' bits here: the CPU runs its
-// instructions and, for the exp paths, the platform's exp is glibc 2.28 or
-// newer and the variant they reproduce, by a self-check against it of a few
-// hundred arguments that tell the variants apart (a few microseconds).
+// Whether the path gives the plain kernels' bits here (automatic is not a
+// path: false): the CPU runs its instructions and, for the exp paths, the
+// platform's exp is glibc 2.28 or newer and the variant they reproduce, by
+// a self-check against it of a few hundred arguments that tell the variants
+// apart (a few microseconds).
 bool simd_path_available(simd_path path);
 
 // The path for a call that takes about `exponentials` exponentials: the

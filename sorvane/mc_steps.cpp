@@ -1,5 +1,7 @@
 #include "mc_steps.h"
 
+#include "core/ln2.h"
+
 #include <cmath>
 #include <iostream>
 
@@ -48,7 +50,7 @@ double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns,
 #if defined(_WIN32)
     const double ln2 = std::log(2.0);
 #else
-    const double ln2 = 0.6931471805599453;
+    const double ln2 = ln_2;
 #endif
     const double draws = static_cast<double>(sim_num);
     const double t1 = A / draws;

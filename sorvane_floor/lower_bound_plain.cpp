@@ -1,13 +1,14 @@
 #include "lower_bound_plain.h"
 
 #include "core/dimensions.h"
+#include "core/ln2.h"
 #include "core/received_table.h"
 
 #include <cmath>
 
 double lower_bound_result(double total, int L, int Ns, int Nr, int T, int bits)
 {
-    const double ln2 = 0.6931471805599453;
+    const double ln2 = ln_2;
     // 1/ln 2 - 1 rounded in double: 0.4426950408889634.
     const double kappa = 1.0 / ln2 - 1.0;
     const double A = static_cast<double>(Ns * bits) - static_cast<double>(Nr) * kappa;
