@@ -21,7 +21,6 @@ for plugin in sorvane sorvane_floor sorvane_seed; do
     # Exactly the host functions the entry point and the kernel call: none
     # missing, none unexpected.
     host_expected="mexErrMsgTxt mxCreateDoubleMatrix@v7.3 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
-    [ "$plugin" = sorvane ] && host_expected="$host_expected mxIsNaN"
     [ "$plugin" = sorvane_seed ] && host_expected="mexErrMsgTxt mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     host_expected=$(echo $host_expected | tr ' ' '\n' | sort | tr '\n' ' ')
     host=$(echo "$imports" | grep -e '^mx' -e '^mex' | sort | tr '\n' ' ')

@@ -33,7 +33,6 @@ for plugin in sorvane sorvane_floor sorvane_seed; do
     # Exactly the host functions the entry point and the kernel call: none
     # missing, none unexpected.
     expected="mexErrMsgTxt mxCreateDoubleMatrix_730 mxGetM mxGetN mxGetNumberOfElements mxGetPi mxGetPr mxIsComplex mxIsDouble mxIsSparse"
-    [ "$plugin" = sorvane ] && expected="$expected mxIsNaN"
     [ "$plugin" = sorvane_seed ] && expected="mexErrMsgTxt mxGetNumberOfElements mxGetPr mxIsComplex mxIsDouble mxIsSparse"
     expected=$(echo $expected | tr ' ' '\n' | sort | tr '\n' ' ')
     [ "$host" = "$expected" ] || fail "$plugin imports from the host: $host; expected: $expected"
