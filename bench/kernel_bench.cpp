@@ -356,6 +356,7 @@ int main(int argc, char** argv)
         {"16-QAM 2x2 (L=256, M'=2)", 2, 2, 16, 200},
         {"QPSK 4x4 (L=256, M'=4)", 4, 4, 4, 200},
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
+        {"16-QAM 8x3 (L=4096, M'=8)", 8, 3, 16, 8},
     };
     const double snrs[] = {-5.0, 10.0, 30.0};
     std::printf("shipped path: %s; plain, shipped and exp floor in turn; medians of at least %d rounds\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"

@@ -101,13 +101,13 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
     const complex_row_matrix h = H.get();
     for (int c = 0; c < N; ++c)
         for (int j = 0; j < M; ++j) {
-            const int index = j + c * M;
+            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * M;
             h[j][c] = std::complex<double>(H_re[index], H_im[index]);
         }
     const complex_row_matrix x = X.get();
     for (int c = 0; c < N; ++c)
         for (int j = 0; j < K; ++j) {
-            const int index = j + c * K;
+            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * K;
             x[j][c] = std::complex<double>(X_re[index], X_im[index]);
         }
 

@@ -31,7 +31,7 @@ using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int 
 // here, after every owner inside has released what it took, and its text
 // ends the call through the one call to mexErrMsgTxt ("unexpected internal
 // error" for one that is not a std::exception). No C++ exception of the
-// plug-in leaves this function.
+// plug-in leaves this function, and errno is left as the caller had it.
 void run_guarded(entry_body body, const void* context, int nlhs, mxArray* plhs[], int nrhs,
                  const mxArray* prhs[]);
 

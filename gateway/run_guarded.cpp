@@ -1,5 +1,6 @@
 #include "gateway.h"
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
@@ -35,7 +36,13 @@ void run_guarded(entry_body body, const void* context, int nlhs, mxArray* plhs[]
     // The text lives on the stack: a host whose error report jumps out of
     // this frame instead of unwinding it loses nothing.
     char message[message_capacity];
-    if (!body_caught(body, context, nlhs, plhs, nrhs, prhs, message))
+    // The caller's errno is left as it was: the C library's exp and log set
+    // ERANGE where a term underflows, and which terms a kernel takes
+    // depends on its path.
+    const int caller_errno = errno;
+    const bool done = body_caught(body, context, nlhs, plhs, nrhs, prhs, message);
+    errno = caller_errno;
+    if (!done)
         mexErrMsgTxt(message);
 }
 

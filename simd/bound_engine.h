@@ -13,8 +13,7 @@
 // its lanes; row c takes the same term at column r, after all its columns
 // below r, the group's rows one after the other. So every row receives its
 // terms in increasing column order. A lane's term is taken where it may
-// change either row's sum; a NaN term (whose sign can depend on the order of
-// the differences) is taken again for row c in row c's own order.
+// change either row's sum.
 //
 // The skip tests are made on the distances: with t a row's skip threshold
 // and its distance ceiling 2 t (exact), -0.5 * d < -t exactly when d > 2 t,
@@ -77,20 +76,6 @@ struct bound_policy {
     }
 };
 
-// The term exp(-0.5 * d_rc), in the plain kernel's order.
-inline double bound_term(const packed_table& S, int r, int c)
-{
-    double d = 0.0;
-    for (int k = 0; k < S.Mp; ++k) {
-        const double* re = S.re + static_cast<std::ptrdiff_t>(k) * S.Lp;
-        const double* im = S.im + static_cast<std::ptrdiff_t>(k) * S.Lp;
-        const double dr = re[r] - re[c];
-        const double di = im[r] - im[c];
-        d = d + (di * di + dr * dr);
-    }
-    return std::exp(-0.5 * d);
-}
-
 // The distance ceilings 2 t of the lanes' sums, and of one sum.
 template <class V>
 SORVANE_ALWAYS_INLINE typename V::reg lane_dist_ceilings(typename V::reg s)
@@ -103,7 +88,7 @@ inline double dist_ceiling(double s) { return 2.0 * skip_threshold(s); }
 // term exp(-0.5 * d) to its row's sum s and leaves the terms in `terms` (+0
 // for a term that can change neither row). ceilings are the rows' distance
 // ceilings, ceiling_c column c's. Returns whether any term was taken. In
-// range, no taken argument lies outside [-512, 0] or is NaN; as in
+// range, no taken argument lies outside [-512, 0]; as in
 // add_terms, the other lanes take exp(-1) in their place.
 template <class V, class E, bool InRange>
 SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, typename V::reg ceilings,
@@ -125,58 +110,31 @@ SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, ty
     return 1;
 }
 
-// Whether no lane of the sums s0, s1 is NaN. The terms lie in [0, 1] or are
-// NaN, so a sum is NaN exactly when a NaN term has reached it.
-template <class V>
-SORVANE_ALWAYS_INLINE bool no_nan(typename V::reg s0, typename V::reg s1)
-{
-    const typename V::reg below = V::set1(-1.0);
-    return (V::mask(V::above(s0, below)) & V::mask(V::above(s1, below))) == V::all_lanes;
-}
-
-// The columns c = cg .. cg + V::width - 1 take the terms of the group's rows
-// g .. g + lanes - 1 (terms0[w], terms1[w] hold column cg + w's terms, lanes
+// The columns c = cg .. cg + V::width - 1 take the terms of the group's
+// first `lanes` rows (terms0[w], terms1[w] hold column cg + w's terms, lanes
 // across the rows): each column's sum adds them in increasing row order,
 // V::width columns at once after a transpose. A +0 in place of a term leaves
 // a sum (never -0) as it is.
 template <class V>
-SORVANE_ALWAYS_INLINE void add_to_columns(const packed_table& S, double* inner, double* ceilings, int g, int lanes,
-                                          int cg, typename V::reg (&terms0)[V::width],
-                                          typename V::reg (&terms1)[V::width], bool nan_free)
+SORVANE_ALWAYS_INLINE void add_to_columns(double* inner, double* ceilings, int lanes, int cg, typename V::reg (&terms0)[V::width],
+                                          typename V::reg (&terms1)[V::width])
 {
     using reg = typename V::reg;
     constexpr int W = V::width;
-    if (nan_free) {
-        V::transpose(terms0[0], terms0[1], terms0[2], terms0[3]);
-        V::transpose(terms1[0], terms1[1], terms1[2], terms1[3]);
-        reg sc = V::load(inner + cg);
-        if (lanes == 2 * W) {
-            for (int w = 0; w < W; ++w)
-                sc = V::add(sc, terms0[w]);
-            for (int w = 0; w < W; ++w)
-                sc = V::add(sc, terms1[w]);
-        } else {
-            for (int w = 0; w < lanes; ++w)
-                sc = V::add(sc, w < W ? terms0[w] : terms1[w - W]);
-        }
-        V::store(inner + cg, sc);
-        V::store(ceilings + cg, lane_dist_ceilings<V>(sc));
-        return;
+    V::transpose(terms0[0], terms0[1], terms0[2], terms0[3]);
+    V::transpose(terms1[0], terms1[1], terms1[2], terms1[3]);
+    reg sc = V::load(inner + cg);
+    if (lanes == 2 * W) {
+        for (int w = 0; w < W; ++w)
+            sc = V::add(sc, terms0[w]);
+        for (int w = 0; w < W; ++w)
+            sc = V::add(sc, terms1[w]);
+    } else {
+        for (int w = 0; w < lanes; ++w)
+            sc = V::add(sc, w < W ? terms0[w] : terms1[w - W]);
     }
-    alignas(32) double terms[2 * W];
-    for (int w = 0; w < W; ++w) {
-        // Row c's term, from row c's own differences where it is NaN.
-        const int c = cg + w;
-        V::store(terms, terms0[w]);
-        V::store(terms + W, terms1[w]);
-        double sc = inner[c];
-        for (int r = 0; r < lanes; ++r) {
-            const double t = terms[r];
-            sc = sc + (t == t ? t : bound_term(S, c, g + r));
-        }
-        inner[c] = sc;
-        ceilings[c] = dist_ceiling(sc);
-    }
+    V::store(inner + cg, sc);
+    V::store(ceilings + cg, lane_dist_ceilings<V>(sc));
 }
 
 // The group's own columns g .. g + 2 V::width - 1 (those below L), each row
@@ -209,9 +167,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
     constexpr int W = V::width;
     static_assert(W == 4, "the column groups transpose 4 x 4");
     const bound_policy policy;
-    // With four or more dimensions, a first look at one of them; not where a
-    // later dimension could make a distance NaN, which must reach the sums.
-    const bool first_look = (Mc > 0 ? Mc : S.Mp) >= 4 && S.finite;
+    const bool first_look = takes_first_look(Mc > 0 ? Mc : S.Mp);
     for (int r = 0; r < S.Lp; ++r) {
         inner[r] = 0.0;
         ceilings[r] = dist_ceiling(0.0);
@@ -230,9 +186,9 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
                 for (int c0 = cb; c0 < c_end; c0 += refresh_every) {
                     const reg ceil0 = lane_dist_ceilings<V>(s0), ceil1 = lane_dist_ceilings<V>(s1);
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
-                    // On a finite table, with every ceiling at most 1024, a
-                    // taken term's argument -0.5 * d lies in [-512, 0].
-                    bool in_range = S.finite && V::mask(V::above(V::max(ceil0, ceil1), V::set1(1024.0))) == 0;
+                    // With every ceiling at most 1024, a taken term's
+                    // argument -0.5 * d lies in [-512, 0].
+                    bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(1024.0))) == 0;
                     for (int c = c0; c < c_stop && in_range; ++c)
                         in_range = ceilings[c] <= 1024.0;
                     const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
@@ -266,10 +222,8 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
                                 taken |= shared_terms<V, E, InRange>(s1, policy.rest(S, rows1, g + W, column, sq1),
                                                                      ceil1, ceiling_c, terms1[w]);
                             }
-                            // Where no sum of the group is NaN, no term of the group is.
                             if (taken != 0)
-                                add_to_columns<V>(S, inner, ceilings, g, lanes, cg, terms0, terms1,
-                                                  no_nan<V>(s0, s1));
+                                add_to_columns<V>(inner, ceilings, lanes, cg, terms0, terms1);
                         }
                     };
                     if (in_range)
@@ -295,6 +249,7 @@ void bound_sums(const packed_table& S, double* inner, double* ceilings)
     case 1: bound_sums_for<V, E, 1>(S, inner, ceilings); break;
     case 2: bound_sums_for<V, E, 2>(S, inner, ceilings); break;
     case 4: bound_sums_for<V, E, 4>(S, inner, ceilings); break;
+    case 8: bound_sums_for<V, E, 8>(S, inner, ceilings); break;
     default: bound_sums_for<V, E, 0>(S, inner, ceilings); break;
     }
 }

@@ -14,6 +14,10 @@
 // Thresholds are refreshed from the sums now and then; the sums only grow,
 // so an older threshold stays valid.
 //
+// Every entry of the table is finite (the kernels take their plain form
+// otherwise), and so is the noise: then no distance is NaN (a difference
+// may overflow to an infinity, but only non-negative squares are added).
+//
 // Included by one file per instruction set, with internal linkage.
 #pragma once
 
@@ -133,6 +137,12 @@ struct difference_block<V, 0> {
         return V::sub(V::load(im + i0), V::set1(im[j0 + jo]));
     }
 };
+
+// With four or more receive dimensions, a first look at the first one
+// alone: where its square already puts every lane's term past its
+// threshold, the others are not formed. With fewer, the look costs more
+// than it saves.
+inline bool takes_first_look(int Mp) { return Mp >= 4; }
 
 // The argument floors of the lanes' sums: minus their skip thresholds. A
 // term exp(a) with a < floor cannot change its sum.

@@ -60,10 +60,10 @@ struct mc_policy {
 };
 
 // add_terms of the distances d themselves, a = -d, where every lane's floor
-// lies above -512 and no distance is NaN: a term that is taken then has
-// 0 <= d <= ceiling = -floor < 512, on the exp lanes' main path; the other
-// lanes take exp(-1) in its place (so that no lane computes on an
-// infinity), replaced by +0. -d < floor exactly when d > -floor.
+// lies above -512: a term that is taken then has 0 <= d <= ceiling = -floor
+// < 512 (no distance is NaN), on the exp lanes' main path; the other lanes
+// take exp(-1) in its place (so that no lane computes on an infinity),
+// replaced by +0. -d < floor exactly when d > -floor.
 template <class V, class E>
 SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, typename V::reg d,
                                                          typename V::reg ceiling_lanes)
@@ -94,9 +94,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
         sums[i] = 0.0;
         floors[i] = arg_floor(0.0);
     }
-    // With four or more dimensions, a first look at one of them; not where a
-    // later dimension could make a distance NaN, which must reach the sums.
-    const bool first_look = Mc >= 4 && S.finite;
+    const bool first_look = takes_first_look(Mp);
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
         for (int i0 = 0; i0 < L; i0 += W) {
@@ -143,8 +141,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
                     if (needed)
                         add(a);
                 };
-                // On a finite table no argument is NaN (see packed_table).
-                if (S.finite && V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
+                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
                     columns(std::true_type());
                 else
                     columns(std::false_type());
@@ -163,6 +160,7 @@ void mc_sums(const packed_table& S, int D, const double* n_re, const double* n_i
     case 1: mc_sums_for<V, E, 1>(S, D, n_re, n_im, sums, floors); break;
     case 2: mc_sums_for<V, E, 2>(S, D, n_re, n_im, sums, floors); break;
     case 4: mc_sums_for<V, E, 4>(S, D, n_re, n_im, sums, floors); break;
+    case 8: mc_sums_for<V, E, 8>(S, D, n_re, n_im, sums, floors); break;
     default: mc_sums_for<V, E, 0>(S, D, n_re, n_im, sums, floors); break;
     }
 }

@@ -1,12 +1,13 @@
 // The entries of the row-sum engine, one pair per instruction set and exp:
-// the Monte Carlo row sums of D draws (the noise of draw t split into
+// the Monte Carlo row sums of D draws (the noise of draw u split into
 // n_re[u * S.Mp + k], n_im[u * S.Mp + k]; its sums in sums[u * S.Lp + i]) and
 // the bound's inner sums. sums, and the work arrays floors (the Monte Carlo
 // argument floors) and ceilings (the bound's distance ceilings), hold
 // D * S.Lp doubles (S.Lp for the bound).
-// Every entry gives the plain kernels' sums bit for bit, on a CPU where its
-// instruction set runs and, for the vector exps, where the platform's exp is
-// the variant they reproduce.
+// On a table whose every entry is finite, with finite noise, and in
+// round-to-nearest, every entry gives the plain kernels' sums bit for bit,
+// on a CPU where its instruction set runs and, for the vector exps, where
+// the platform's exp is the variant they reproduce.
 #pragma once
 
 #include "packed_table.h"

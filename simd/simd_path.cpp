@@ -1,10 +1,9 @@
 #include "simd_path.h"
 
 #include "exp_check_inputs.h"
+#include "rounding_mode.h"
 #include "row_sums.h"
 
-#include <cerrno>
-#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,9 +38,8 @@ bool glibc_exp_algorithm()
 // The lanes' results on the self-check's arguments against the platform's.
 bool matches_platform(void (*lanes)(const double*, double*, int))
 {
-    if (std::fegetround() != FE_TONEAREST)
+    if (!rounds_to_nearest())
         return false;
-    const int saved_errno = errno;
     alignas(32) double x[exp_check_count];
     alignas(32) double got[exp_check_count];
     std::memcpy(x, exp_check_inputs, sizeof x);
@@ -55,7 +53,6 @@ bool matches_platform(void (*lanes)(const double*, double*, int))
         const double want = f(x[k]);
         same = std::memcmp(&want, &got[k], sizeof want) == 0;
     }
-    errno = saved_errno;
     return same;
 }
 

@@ -17,7 +17,7 @@ double noise_energy(const std::complex<double>* n, int Mp)
     return e;
 }
 
-std::unique_ptr<std::complex<double>[]> new_noise_vector(int Mp)
+std::unique_ptr<std::complex<double>[]> new_noise_vector(std::ptrdiff_t Mp)
 {
     std::unique_ptr<std::complex<double>[]> n;
     guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); }, "not enough memory for the noise vector");

@@ -5,6 +5,7 @@
 #include "core/complex_rows.h"
 
 #include <cfloat>
+#include <cstddef>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -54,7 +55,7 @@ inline double row_log(double s_i, const complex_row_matrix S, int i, const std::
 }
 
 // The noise vector of M' samples, both parts 0, created in a guarded region.
-std::unique_ptr<std::complex<double>[]> new_noise_vector(int Mp);
+std::unique_ptr<std::complex<double>[]> new_noise_vector(std::ptrdiff_t Mp);
 
 // result = R - ((E/sim_num + (A/sim_num)/L) / (T ln 2)), R = Ns*bits, with
 // "Nan occours 2." when A/sim_num is NaN and "Nan occours 3." when the result is.

@@ -2,7 +2,9 @@
 
 #include "core/dimensions.h"
 #include "core/received_table.h"
+#include "mutual_info_plain.h"
 #include "simd/packed_table.h"
+#include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
 
 #include <cmath>
@@ -12,6 +14,8 @@
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill)
 {
+    if (!rounds_to_nearest())
+        return mutual_info_plain(H, X, noise_power, sim_num, Ns, Nr, T, bits, fill);
     const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
     const int Mp = dim.Mp;
     const int L = dim.L;
@@ -22,14 +26,19 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // order t = 1, 2, ... as one at a time.
     constexpr int draws_at_once = 8;
     const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
-    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(D * Mp);
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(static_cast<std::ptrdiff_t>(D) * Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
     // The packed copy of S, the noise split into real and imaginary parts,
-    // and the row sums of D draws with their skip limits. S itself stays:
+    // and the row sums of D draws with their argument floors. S itself stays:
     // the shifted logarithm of a row whose sum is subnormal reads it.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    // The engine's sums are the plain ones on a finite table; a NaN or an
+    // infinity in it takes the plain kernel, whose bits it then gives by
+    // construction, NaN payloads included.
+    if (!table.finite)
+        return mutual_info_of_table(S.get(), n.get(), sim_num, L, Mp, Ns, T, bits, fill);
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      "not enough memory for the split noise vector");
@@ -37,7 +46,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
                      "not enough memory for the row sums");
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
-    double* limits = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
+    double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
     const auto row_sums = row_sums_of(path).mc;
@@ -51,12 +60,14 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             fill(n_u, noise_scale, Mp);
             const double e_t = noise_energy(n_u, Mp);
             E = E + e_t;
+            double* const n_re_u = n_re + static_cast<std::ptrdiff_t>(u) * Mp;
+            double* const n_im_u = n_im + static_cast<std::ptrdiff_t>(u) * Mp;
             for (int k = 0; k < Mp; ++k) {
-                n_re[u * Mp + k] = n_u[k].real();
-                n_im[u * Mp + k] = n_u[k].imag();
+                n_re_u[k] = n_u[k].real();
+                n_im_u[k] = n_u[k].imag();
             }
         }
-        row_sums(table, count, n_re, n_im, sums.get(), limits);
+        row_sums(table, count, n_re, n_im, sums.get(), floors);
         for (int u = 0; u < count; ++u) {
             const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.Lp;
             const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;

@@ -13,3 +13,8 @@
 double mutual_info_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int sim_num, int Ns, int Nr, int T, int bits,
                          noise_fill fill = fill_gauss_noise);
+
+// The same estimate from the received table S (L x M') on, with the noise
+// vector n of M' samples as its work space.
+double mutual_info_of_table(const complex_row_matrix S, std::complex<double>* n, int sim_num, int L, int Mp,
+                            int Ns, int T, int bits, noise_fill fill);

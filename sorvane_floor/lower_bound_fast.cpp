@@ -4,6 +4,7 @@
 #include "core/received_table.h"
 #include "lower_bound_plain.h"
 #include "simd/packed_table.h"
+#include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
 
 #include <cmath>
@@ -13,6 +14,8 @@
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path)
 {
+    if (!rounds_to_nearest())
+        return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
     const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
     const int Mp = dim.Mp;
     const int L = dim.L;
@@ -22,6 +25,10 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // sums and their skip thresholds.
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    // A NaN or an infinity in the table takes the plain kernel (see
+    // mutual_info_fast).
+    if (!table.finite)
+        return lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
     S.release();
     std::unique_ptr<double[]> inner;
     guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },

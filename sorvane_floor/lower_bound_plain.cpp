@@ -23,8 +23,13 @@ double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double nois
     const int Mp = dim.Mp;
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
-    const complex_row_matrix s = S.get();
+    const double result = lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
+    S.release();
+    return result;
+}
 
+double lower_bound_of_table(const complex_row_matrix s, int L, int Mp, int Ns, int Nr, int T, int bits)
+{
     double total = 0.0;
     for (int i = 0; i < L; ++i) {
         double inner = 0.0;
@@ -39,7 +44,5 @@ double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double nois
         }
         total = total + std::log(inner);
     }
-    const double result = lower_bound_result(total, L, Ns, Nr, T, bits);
-    S.release();
-    return result;
+    return lower_bound_result(total, L, Ns, Nr, T, bits);
 }

@@ -10,6 +10,9 @@
 double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int Ns, int Nr, int T, int bits);
 
+// The same bound from the received table S (L x M') on.
+double lower_bound_of_table(const complex_row_matrix S, int L, int Mp, int Ns, int Nr, int T, int bits);
+
 // Ns*bits - Nr*kappa - (total / L) / (T ln 2), the closing step shared by
 // every implementation of the bound.
 double lower_bound_result(double total, int L, int Ns, int Nr, int T, int bits);

@@ -5,6 +5,7 @@
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane_floor/lower_bound_fast.h"
 #include "sorvane_floor/lower_bound_plain.h"
+#include "fp_environments.h"
 #include "support.h"
 
 #include <cmath>
@@ -209,20 +210,15 @@ TEST(FastKernels, NonFiniteDataAndEdgeCountsMatchPlain)
                     EXPECT_EQ(a.out, b.out) << v.first << " sim_num " << sim_num;
                 }
             }
-    for (double noise_power : {0.0, -1.0, qnan, pinf})
+    // A noise power that leaves the normalised table non-finite: the plain
+    // kernel's bits, NaN payloads included.
+    for (double noise_power : {0.0, -1.0, qnan, -qnan, pinf})
         for (simd_path path : paths()) {
-            const double plain = floor_plain(clean, noise_power, d);
-            const double fast = floor_fast(clean, noise_power, d, path);
-            EXPECT_EQ(std::isnan(plain), std::isnan(fast)) << noise_power;
-            if (!std::isnan(plain)) {
-                EXPECT_TRUE(same_bits(plain, fast)) << noise_power;
-            }
+            EXPECT_TRUE(same_bits(floor_plain(clean, noise_power, d), floor_fast(clean, noise_power, d, path)))
+                << noise_power << " " << path_name(path);
             const mc_outcome a = mc_run(clean, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
             const mc_outcome b = mc_run(clean, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
-            EXPECT_EQ(std::isnan(a.value), std::isnan(b.value));
-            if (!std::isnan(a.value)) {
-                EXPECT_TRUE(same_bits(a.value, b.value));
-            }
+            EXPECT_TRUE(same_bits(a.value, b.value)) << noise_power << " " << path_name(path);
             EXPECT_EQ(a.out, b.out);
         }
 }
@@ -244,12 +240,10 @@ TEST(FastKernels, UnderflowedRowsMatchPlain)
 TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
 {
     // Four receive dimensions at high SNR, where the first dimension alone
-    // puts most terms past their limits: non-finite channel entries of later
-    // dimensions make every term NaN, which must still reach the sums. With
-    // one kind of NaN the bits must agree; where two kinds meet in an
-    // addition (the default NaN of inf - inf and a NaN entry's own), which
-    // one the sum keeps is the compiler's choice of operand order, in the
-    // plain kernel as anywhere, and only NaN must agree.
+    // puts most terms past their thresholds: non-finite channel entries of
+    // later dimensions make every term NaN, which must still reach the sums,
+    // with the plain kernel's payload, also where two kinds of NaN meet (the
+    // default NaN of inf - inf and a NaN entry's own).
     const shape s = {"4 x 4, L=256", 4, 4, 256, 4, 2};
     const problem clean = make_problem(s, 77, unit_qam(4));
     const dims d = derive(s);
@@ -257,35 +251,65 @@ TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
         int dimension, column;
         cplx value;
     };
-    struct variant {
-        std::vector<entry> entries;
-        bool one_kind;
-    };
     // The CPU's default NaN (negative on x86-64, positive on ARM), as an
     // entry of the same kind as the inf - inf of the other dimension.
     volatile double infinity = pinf;
     const double default_nan = infinity - infinity;
-    const variant variants[] = {
-        {{{1, 2, {qnan, 0.0}}}, true},
-        {{{2, 1, {default_nan, 0.0}}, {3, 3, {0.0, pinf}}}, true},
-        {{{3, 0, {qnan, 0.0}}, {1, 2, {pinf, 0.0}}}, false},
+    const std::vector<entry> variants[] = {
+        {{1, 2, {qnan, 0.0}}},
+        {{2, 1, {default_nan, 0.0}}, {3, 3, {0.0, pinf}}},
+        {{3, 0, {qnan, 0.0}}, {1, 2, {pinf, 0.0}}},
+        {{0, 1, {-qnan, 0.0}}, {2, 0, {qnan, 0.0}}},
     };
-    const auto agree = [](double plain, double fast, bool one_kind) {
-        return one_kind ? same_bits(plain, fast) : std::isnan(plain) && std::isnan(fast);
-    };
-    for (const variant& v : variants) {
+    for (const std::vector<entry>& v : variants) {
         problem p = clean;
-        for (const entry& e : v.entries)
+        for (const entry& e : v)
             p.H[e.dimension][e.column] = e.value;
         for (double noise_power : {1e-3, 1e-6})
             for (simd_path path : paths()) {
                 const int n = static_cast<int>(&v - variants);
-                EXPECT_TRUE(agree(floor_plain(p, noise_power, d), floor_fast(p, noise_power, d, path), v.one_kind))
+                EXPECT_TRUE(same_bits(floor_plain(p, noise_power, d), floor_fast(p, noise_power, d, path)))
                     << "variant " << n << " " << path_name(path);
                 const mc_outcome a = mc_run(p, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
                 const mc_outcome b =
                     mc_run(p, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
-                EXPECT_TRUE(agree(a.value, b.value, v.one_kind)) << "variant " << n << " " << path_name(path);
+                EXPECT_TRUE(same_bits(a.value, b.value)) << "variant " << n << " " << path_name(path);
             }
+    }
+}
+
+TEST(FastKernels, EveryFloatingPointEnvironmentGivesThePlainBits)
+{
+    // Under a directed rounding mode the skip rule and the bound's shared
+    // terms no longer hold: the fast kernels must give the plain kernel's
+    // bits under the same mode however it was set, and under FTZ and DAZ.
+    for (const fp_environment& env : fp_environments()) {
+        unsigned seed = 300;
+        int differing = 0, compared = 0;
+        for (const shape& s : shapes) {
+            const problem p = make_problem(s, seed++, unit_qam(4));
+            const dims d = derive(s);
+            for (double snr : snrs_db) {
+                const double noise_power = std::pow(10.0, -snr / 10.0);
+                const fp_environment_scope scope(env);
+                const double floor_expected = floor_plain(p, noise_power, d);
+                const mc_outcome mc_expected = mc_run(p, noise_power, s.sim_num, d,
+                    [](auto... a) { return mutual_info_plain(a...); });
+                for (simd_path path : paths()) {
+                    const double floor_got = floor_fast(p, noise_power, d, path);
+                    const mc_outcome mc_got = mc_run(p, noise_power, s.sim_num, d, [path](auto... a) {
+                        return mutual_info_fast(a..., path);
+                    });
+                    EXPECT_TRUE(same_bits(floor_expected, floor_got))
+                        << env.name << ", bound, " << s.name << " at " << snr << " dB, " << path_name(path);
+                    EXPECT_TRUE(same_bits(mc_expected.value, mc_got.value))
+                        << env.name << ", sorvane, " << s.name << " at " << snr << " dB, " << path_name(path);
+                    differing += bits_of(floor_expected) != bits_of(floor_got);
+                    differing += bits_of(mc_expected.value) != bits_of(mc_got.value);
+                    compared += 2;
+                }
+            }
+        }
+        std::printf("%s: %d of %d results differ\n", env.name, differing, compared);
     }
 }

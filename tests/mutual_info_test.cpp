@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <sys/resource.h>
+
 namespace {
 
 
@@ -346,4 +348,39 @@ TEST(MutualInfo, TendsToRAtHighAndToZeroAtLowSnr)
     std::srand(8);
     EXPECT_NEAR(estimate({{{1, 0}}}, column(q), std::pow(10.0, -4.0), 2000, 1, 1, 1, 4).value, 4.0, 1e-6);
     EXPECT_NEAR(estimate({{{1, 0}}}, column(q), std::pow(10.0, 3.0), 2000, 1, 1, 1, 4).value, 0.0, 5e-3);
+}
+
+namespace {
+
+// The largest-size call under an 8 GiB address-space limit; exits 0 where
+// its first creation is refused as the noise vector's.
+[[noreturn]] void largest_receive_dimensions_call()
+{
+    rlimit limit;
+    limit.rlim_cur = limit.rlim_max = rlim_t(8) << 30;
+    setrlimit(RLIMIT_AS, &limit);
+    complex_rows H, X;
+    H.create(1, 1);
+    X.create(2, 1);
+    try {
+        mutual_info_fast(H.get(), X.get(), 1.0, 8, 1, (1 << 29) + 1, 1, 1);
+    } catch (const call_error& e) {
+        std::_Exit(std::string(e.what()) == "not enough memory for the noise vector" ? 0 : 2);
+    }
+    std::_Exit(1);
+}
+
+} // namespace
+
+TEST(MutualInfo, SizesAtTheLargestReceiveDimensionsDoNotWrap)
+{
+    // M' = 2^29 + 1 (a (2^29 + 1) x 1 chnl_eq, which the gateway accepts)
+    // and 8 draws at once: 2^32 + 8 noise samples, which a 32-bit product
+    // would wrap to 8. The first creation must be refused as such, before
+    // anything reads the channel (so one row of it is enough here).
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+    EXPECT_EXIT(largest_receive_dimensions_call(), ::testing::ExitedWithCode(0), "");
+#endif
 }

@@ -1,9 +1,12 @@
 // End to end through the built plug-ins: the test program is the host. It
 // loads build/sorvane.mexa64 and build/sorvane_floor.mexa64 against the
 // stand-in libmx and libmex it is linked with, and calls their mexFunction.
+#include "fp_environments.h"
 #include "host.h"
 #include "reference_estimate.h"
+#include "sorvane_floor/lower_bound_plain.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <dlfcn.h>
 
@@ -224,6 +227,87 @@ TEST(Plugins, MonteCarloMatchesThePlainKernelUnderTheSameGenerator)
         EXPECT_TRUE(same_bits(plain_estimate(c.H, c.X, c.noise_power, static_cast<int>(c.Ns),
                                              static_cast<int>(c.sim_num), 1234),
                               r.value));
+    }
+}
+
+namespace {
+
+double plain_bound(const rows_list& h, const rows_list& x, double noise_power, int Ns)
+{
+    complex_rows H, X;
+    fill_rows(H, h);
+    fill_rows(X, x);
+    const entry_dimensions d = derive_entry_dimensions(static_cast<int>(h.size()), static_cast<int>(h[0].size()),
+                                                       static_cast<int>(x.size()), Ns);
+    return lower_bound_plain(H.get(), X.get(), noise_power, Ns, d.Nr, d.T, d.bits);
+}
+
+// 2 x 2 with the QPSK pairs (L = 16, the scalar exp) and with the 16-QAM
+// pairs (L = 256, where the exp lanes are taken in round-to-nearest).
+struct environment_case {
+    rows_list H, X;
+    double noise_power;
+    int sim_num;
+};
+
+std::vector<environment_case> environment_cases()
+{
+    const rows_list h = {{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}};
+    rows_list q16_pairs;
+    for (cplx a : unit_qam(16))
+        for (cplx b : unit_qam(16))
+            q16_pairs.push_back({a, b});
+    return {{h, qpsk_pairs(), 1e-3, 7}, {h, qpsk_pairs(), 0.4, 7}, {h, q16_pairs, 0.05, 7}, {h, q16_pairs, 1e-3, 3}};
+}
+
+} // namespace
+
+TEST(Plugins, EveryFloatingPointEnvironmentGivesThePlainBits)
+{
+    for (const fp_environment& env : fp_environments())
+        for (const environment_case& c : environment_cases()) {
+            const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+            const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(2), sn = real_scalar(c.sim_num);
+            const fp_environment_scope scope(env);
+            const host_result bound = call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
+            std::srand(5);
+            const host_result mc = call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            ASSERT_TRUE(bound.ok && mc.ok) << bound.error << mc.error;
+            EXPECT_TRUE(same_bits(plain_bound(c.H, c.X, c.noise_power, 2), bound.value))
+                << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
+            EXPECT_TRUE(same_bits(plain_estimate(c.H, c.X, c.noise_power, 2, c.sim_num, 5), mc.value))
+                << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
+        }
+}
+
+TEST(Plugins, TheCallersErrnoIsLeftAsItWas)
+{
+    // At high SNR the platform's exp underflows and sets ERANGE in the plain
+    // kernel (taken under a directed rounding mode) and in the fast one
+    // wherever it takes such a term; a refused call too leaves errno alone.
+    const environment_case c = environment_cases()[3];
+    const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+    const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(2), sn = real_scalar(c.sim_num);
+    const mx_ptr bad_Ns = real_scalar(9);
+    fp_environment nearest = {"round-to-nearest", -1, 0};
+    std::vector<fp_environment> envs = {nearest};
+    for (const fp_environment& e : fp_environments())
+        envs.push_back(e);
+    for (const fp_environment& env : envs) {
+        const fp_environment_scope scope(env);
+        const struct {
+            mex_function f;
+            std::vector<const mxArray*> args;
+        } calls[] = {
+            {sorvane_floor(), {H.get(), X.get(), np.get(), Ns.get()}},
+            {sorvane(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}},
+            {sorvane_floor(), {H.get(), X.get(), np.get(), bad_Ns.get()}},
+        };
+        for (const auto& call : calls) {
+            errno = 4242;
+            call_host(call.f, 1, call.args);
+            EXPECT_EQ(errno, 4242) << env.name << ", call " << (&call - calls);
+        }
     }
 }
 
