@@ -8,18 +8,11 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
 
-# Imports no plug-in may have, by what they would do, as "category: names"
-# (an extended regular expression on the imported name, from any DLL).
-denied=$(cat <<'END'
-environment access: getenv|_wgetenv|getenv_s|_wgetenv_s|_dupenv_s|_wdupenv_s|_putenv|_wputenv|_putenv_s|_wputenv_s|__p__environ|__p__wenviron|_environ|_wenviron|GetEnvironmentVariable[AW]|SetEnvironmentVariable[AW]|GetEnvironmentStrings[AW]?|ExpandEnvironmentStrings[AW]
-file opening: fopen|_wfopen|fopen_s|_wfopen_s|freopen|_wfreopen|freopen_s|_wfreopen_s|_fsopen|_wfsopen|_fdopen|_wfdopen|_open|_wopen|_sopen|_wsopen|_sopen_s|_wsopen_s|_creat|_wcreat|tmpfile|tmpfile_s|CreateFile[AW]|CreateFile2|OpenFile|_lopen|_lcreat
-dynamic loading: LoadLibrary[AW]|LoadLibraryEx[AW]|LoadPackagedLibrary|GetProcAddress|LdrLoadDll|LdrGetProcedureAddress
-thread creation: CreateThread|CreateRemoteThread|CreateRemoteThreadEx|_beginthread|_beginthreadex
-process creation: CreateProcess[AW]|CreateProcessAsUser[AW]|CreateProcessWithLogonW|CreateProcessWithTokenW|WinExec|ShellExecute[AW]|ShellExecuteEx[AW]|system|_wsystem|_popen|_wpopen|_w?spawn[lv]p?e?|_w?exec[lv]p?e?
-END
-)
+# Imports no plug-in may have, by what they would do.
+denied=$(grep -v '^#' "$(dirname "$0")/denied_imports.table")
 # The denied imports the static runtime still brings, each with why it is
-# there and why it is never called. --gc-sections drops little here: ld's
+# there and why it is never called (tests/windows/check_pe_calls.sh sees
+# that no plug-in calls one under Wine). --gc-sections drops little here: ld's
 # PE linker script keeps every function's unwind data (.pdata), and the
 # unwind data keeps its function, so whatever an object file of the runtime
 # defines stays once the object is linked in. An excuse that no plug-in
