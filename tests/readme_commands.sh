@@ -114,6 +114,12 @@ kernel_bench --sse2|skip: the benchmark on the SSE2 lanes (minutes)
 kernel_bench --scalar|skip: the benchmark with the scalar exp (minutes)
 kernel_bench --exp-long|skip: 2^30 arguments a form (many minutes); tests/exp_lanes_test.cpp checks more than 10^8
 mex -setup C++|skip: MATLAB's mex, not installed here
+mkoctfile --mex|skip: sorvane_build's Octave branch, which check_sorvane_build.sh runs
+bash scripts/test.sh|skip: what runs this test
+build/bench/kernel_bench|skip: the benchmark (minutes)
+kernel_bench --check|skip: the bench_bit_identity test
+pkg load parallel|skip: mi_vs_snr_parallel loads it itself in the run above
+pserver|skip: a server for other machines, as above
 END
 )
 text=$(tr '\n' ' ' <"$readme" | tr -s ' ')

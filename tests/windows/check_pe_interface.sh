@@ -7,6 +7,7 @@ build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
+nm=$(command -v x86_64-w64-mingw32-nm || command -v nm)
 
 # Imports no plug-in may have, by what they would do.
 denied=$(grep -v '^#' "$(dirname "$0")/denied_imports.table")
@@ -31,7 +32,7 @@ plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$table" | awk '{print $1}')
 [ -n "$plugins" ] || fail "no plug-ins in $table"
 excuses_used=""
 for plugin in $plugins; do
-    read -r _ _ expected < <(awk -v p="$plugin" '$1 == p' "$table")
+    read -r _ libm expected < <(awk -v p="$plugin" '$1 == p' "$table")
     file=$build/$plugin.mexw64
     [ -f "$file" ] || { fail "$file missing"; continue; }
     table_text=$($objdump -p "$file")
@@ -61,6 +62,14 @@ for plugin in $plugins; do
     expected=$(echo $expected | tr ' ' '\n' | sed 's/^mxCreateDoubleMatrix$/&_730/' | sort | tr '\n' ' ')
     [ "$host" = "$expected" ] || fail "$plugin imports from the host: $host; expected: $expected"
     case " $host" in *" mxCreateDoubleMatrix "*) fail "$plugin imports the small-array mxCreateDoubleMatrix" ;; esac
+
+    # The kernels' exp and log are MinGW-w64's own (libmingwex's x87 code),
+    # linked in, not the C runtime's.
+    [ "$libm" = - ] && math="" || math=$(echo "$libm" | tr ',' ' ')
+    for name in $math; do
+        $nm "$file" | grep -qx "[0-9a-f]* T $name" || fail "$plugin does not define $name inside"
+        echo "$imports" | awk '{print $2}' | grep -qx "$name" && fail "$plugin imports $name"
+    done
 
     # No import does what a plug-in must not do, but for the excused ones.
     while IFS=: read -r category names; do
