@@ -34,7 +34,10 @@ add_custom_target(host_import_libs DEPENDS ${HOST_IMPORT_LIBS})
 # --- The Windows plug-ins ------------------------------------------------------
 # Only mexFunction is exported, by name. libstdc++, libgcc and the thread
 # library are linked in: the plug-ins need libmx.dll, libmex.dll and Windows
-# system DLLs alone.
+# system DLLs alone. Unreferenced sections are dropped as on Linux, but few
+# go: ld's PE linker script keeps every function's unwind data (.pdata), and
+# that keeps the function, so an object of the runtime stays whole once it is
+# linked in (tests/windows/check_pe_interface.sh names what that brings).
 function(add_mexw64_plugin name source kernel_lib)
     add_library(${name}_mexw64 MODULE ${source} ${PROJECT_SOURCE_DIR}/mex/windows/plugin.def)
     add_dependencies(${name}_mexw64 host_import_libs)
@@ -45,7 +48,7 @@ function(add_mexw64_plugin name source kernel_lib)
         SUFFIX ".mexw64"
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-    target_link_options(${name}_mexw64 PRIVATE -static)
+    target_link_options(${name}_mexw64 PRIVATE -static -Wl,--gc-sections)
 endfunction()
 
 add_mexw64_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)

@@ -30,9 +30,12 @@ cleanup() {
     rm -rf "$served"
 }
 trap cleanup EXIT
-mkdir -p "$served/mex" "$served/m"
+# The plug-ins, the toolbox and the examples in folders of their own, as the
+# README's cluster commands add them.
+mkdir -p "$served/mex" "$served/toolbox" "$served/examples"
 cp "$mex_dir"/*.mex "$served/mex/"
-cp "$source_dir"/toolbox/*.m "$source_dir"/examples/*.m "$served/m/"
+cp "$source_dir"/toolbox/*.m "$served/toolbox/"
+cp "$source_dir"/examples/*.m "$served/examples/"
 chmod -R a+rX "$served"
 
 if [ "$(id -u)" -eq 0 ]; then
@@ -44,6 +47,7 @@ for _ in $(seq 50); do [ -s "$pidfile" ] && break; sleep 0.1; done
 [ -s "$pidfile" ] || { echo "FAIL: the server did not start"; exit 1; }
 
 cd "$served"
-SORVANE_CLUSTER_MEX=$served/mex SORVANE_CLUSTER_M=$served/m OCTAVE_HISTFILE=/dev/null \
+SORVANE_CLUSTER_DIR=$served OCTAVE_HISTFILE=/dev/null \
     timeout 300 octave-cli --norc --no-history --no-window-system \
-    --path "$served/mex" --path "$served/m" --path "$test_dir" "$test_dir/test_cluster.m"
+    --path "$served/mex" --path "$served/toolbox" --path "$served/examples" \
+    --path "$test_dir" "$test_dir/test_cluster.m"

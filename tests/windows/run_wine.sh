@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs a Windows test program headless under Wine, in a prefix beside it
 # (created on the first run). Usage: run_wine.sh PROGRAM.exe [ARGS...]
+# Wine's messages are off unless SORVANE_WINEDEBUG names the channels.
 set -eu
 program=$1
 shift
 export WINEPREFIX="$(cd "$(dirname "$program")" && pwd)/wine-prefix"
-export WINEDEBUG=-all
+export WINEDEBUG=${SORVANE_WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 wine=/usr/lib/wine/wine64
@@ -25,7 +26,7 @@ make_prefix() {
 exec 9>"$WINEPREFIX.lock"
 flock 9
 if ! prefix_ready; then
-    make_prefix >/dev/null 2>&1
+    WINEDEBUG=-all make_prefix >/dev/null 2>&1
     if ! prefix_ready; then
         echo "run_wine.sh: the Wine prefix came out without kernel32.dll; making it again" >&2
         WINEDEBUG=err+all make_prefix >&2
