@@ -1,0 +1,77 @@
+"""The checks of the arguments' types and shapes, with the plug-ins' messages
+where they have one (the sizes are checked in the extension module, with
+theirs). Messages name the inputs as the plug-ins do: chnl_eq for H,
+sym_mod_mat for X, Ns for ns."""
+
+import operator
+import secrets
+
+import numpy as np
+
+# A NumPy kind that is taken as a number: signed and unsigned integers,
+# floating point, complex. Booleans, strings, objects and times are not.
+_NUMERIC_KINDS = "iufc"
+
+
+def matrix(a, name):
+    """a as a C-order complex128 2-D array; real data get zero imaginary parts."""
+    try:
+        array = np.asarray(a)
+    except (TypeError, ValueError):
+        raise TypeError(f"{name} must be a full double matrix") from None
+    if array.dtype.kind not in _NUMERIC_KINDS:
+        raise TypeError(f"{name} must be a full double matrix")
+    if array.ndim != 2:
+        raise ValueError(f"{name} must be a 2-D array, not {array.ndim}-D")
+    return np.ascontiguousarray(array, dtype=np.complex128)
+
+
+def _scalar_array(v, name, real_message, kinds):
+    try:
+        array = np.asarray(v)
+    except (TypeError, ValueError):
+        raise TypeError(f"{name} must be a full double scalar") from None
+    if array.dtype.kind == "c":
+        raise TypeError(real_message)
+    if array.dtype.kind not in kinds:
+        if array.dtype.kind == "f":
+            raise TypeError(f"{name} must be an integer")
+        raise TypeError(f"{name} must be a full double scalar")
+    if array.size == 0:
+        raise ValueError(f"{name} must not be empty")
+    if array.size != 1:
+        raise ValueError(f"{name} must be a scalar, not an array")
+    return array.reshape(())
+
+
+def real_scalar(v, name, real_message):
+    """v as a Python float: a real number, or an array holding one."""
+    return float(_scalar_array(v, name, real_message, "iuf"))
+
+
+def count(v, name, real_message):
+    """v as a Python int: an integer, or an integer array holding one."""
+    return int(_scalar_array(v, name, real_message, "iu"))
+
+
+def seed_value(seed):
+    """The 32-bit seed of a call: seed itself (an integer from 0 to 2^32 - 1),
+    one drawn from a numpy.random.Generator, or for None one from the
+    operating system's entropy."""
+    if seed is None:
+        return secrets.randbits(32)
+    if isinstance(seed, np.random.Generator):
+        return int(seed.integers(0, 2**32, dtype=np.uint64))
+    if isinstance(seed, (bool, np.bool_)):
+        raise TypeError("seed must be an integer")
+    if isinstance(seed, (complex, np.complexfloating)):
+        raise TypeError("seed must be real")
+    try:
+        value = operator.index(seed)
+    except TypeError:
+        raise TypeError("seed must be an integer") from None
+    if value < 0:
+        raise ValueError("seed must not be negative")
+    if value > 4294967295:
+        raise ValueError("seed must be at most 2^32 - 1 = 4294967295")
+    return value
