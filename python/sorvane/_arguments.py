@@ -33,12 +33,12 @@ def _scalar_array(v, name, real_message, kinds):
         raise TypeError(f"{name} must be a full double scalar") from None
     if array.dtype.kind == "c":
         raise TypeError(real_message)
+    if array.size == 0 and array.dtype.kind in "iuf":
+        raise ValueError(f"{name} must not be empty")
     if array.dtype.kind not in kinds:
         if array.dtype.kind == "f":
             raise TypeError(f"{name} must be an integer")
         raise TypeError(f"{name} must be a full double scalar")
-    if array.size == 0:
-        raise ValueError(f"{name} must not be empty")
     if array.size != 1:
         raise ValueError(f"{name} must be a scalar, not an array")
     return array.reshape(())

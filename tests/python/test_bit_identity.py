@@ -1,0 +1,130 @@
+"""The module against the Octave plug-ins after the same seed, bit for bit,
+on a table of cases for every function; and the alphabets against the
+toolbox's."""
+
+import numpy as np
+import pytest
+
+import sorvane
+from conftest import bits, octave_matrix
+
+H2 = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
+H2 = H2 * np.sqrt(2 / np.sum(np.abs(H2) ** 2))
+rng = np.random.default_rng(3)
+H43 = rng.standard_normal((4, 3)) + 1j * rng.standard_normal((4, 3))
+H42 = rng.standard_normal((4, 2)) + 1j * rng.standard_normal((4, 2))
+QPSK2 = sorvane.candidate_vectors(sorvane.qam(4), 2)
+QAM16_2 = sorvane.candidate_vectors(sorvane.qam(16), 2)
+
+# name, H, X, noise_power, ns, sim_num, seed, batches. H and X are what
+# Octave gets; the module gets them as CASE_INPUTS says.
+CASES = [
+    ("2x2 QPSK", H2, QPSK2, 0.5, 2, 300, 1, 3),
+    ("2x2 16-QAM at 10 dB", H2, QAM16_2, 0.1, 2, 200, 20261223, 4),
+    ("seed 0", H2, QPSK2, 0.8, 2, 40, 0, 2),
+    ("seed 2^31", H2, QPSK2, 0.8, 2, 40, 2**31, 2),
+    ("seed 2^32 - 1", H2, QPSK2, 0.8, 2, 40, 2**32 - 1, 2),
+    ("one draw", H2, QAM16_2, 0.3, 2, 1, 7, None),
+    ("nine draws: a block of eight and one", H2, QAM16_2, 0.3, 2, 9, 7, 3),
+    ("4 x 2, Ns = 1, T = 2", H42, sorvane.candidate_vectors(sorvane.psk(4), 2), 0.2, 1, 60, 5, 2),
+    ("4 x 3, 8-PSK, Ns = 3", H43, sorvane.candidate_vectors(sorvane.psk(8, 0.1), 3)[:, [0, 1, 2]], 1.5, 3, 12, 9, 2),
+    ("K = 15 (4 candidates), extra columns of X", H2,
+     np.hstack([QAM16_2[:15], np.full((15, 1), 2 + 1j)]), 0.4, 2, 50, 11, 5),
+    ("real data", H2.real, QPSK2.real, 0.6, 2, 30, 13, 2),
+    ("high SNR: underflowed rows", 40 * H2, QPSK2, 1e-3, 2, 20, 17, 2),
+    ("sim_num 0 gives NaN", H2, QPSK2, 0.5, 2, 0, 3, None),
+]
+
+# How the module is handed a case's arrays: converted as the user might
+# give them. complex64 data go to Octave as the same values in double.
+CASE_INPUTS = {
+    "2x2 QPSK": lambda H, X: (H.tolist(), X.tolist()),
+    "4 x 2, Ns = 1, T = 2": lambda H, X: (np.asfortranarray(H), X[::-1][::-1]),
+    "real data": lambda H, X: (H.real, X.real),
+}
+SINGLE = "2x2 16-QAM, complex64"
+CASES.append((SINGLE, H2.astype(np.complex64).astype(np.complex128),
+              QAM16_2.astype(np.complex64).astype(np.complex128), 0.1, 2, 30, 2, 2))
+CASE_INPUTS[SINGLE] = lambda H, X: (H.astype(np.complex64), X.astype(np.complex64))
+
+
+@pytest.fixture(scope="module")
+def plug_in_bits(octave):
+    """For every case: the bits of sorvane, sorvane_floor and sorvane_se
+    (mi and se) after sorvane_seed, from one Octave run."""
+    script = ["format long;"]
+    for n, (name, H, X, noise_power, ns, sim_num, seed, batches) in enumerate(CASES):
+        script.append(octave_matrix(f"H{n}", H, octave.folder))
+        script.append(octave_matrix(f"X{n}", X, octave.folder))
+        script.append(f"sorvane_seed({seed}); mi = sorvane(H{n}, X{n}, {noise_power!r}, {ns}, {sim_num});")
+        script.append(f"lb = sorvane_floor(H{n}, X{n}, {noise_power!r}, {ns});")
+        if batches:
+            script.append(f"sorvane_seed({seed}); [m, s] = sorvane_se(H{n}, X{n}, {noise_power!r}, {ns}, "
+                          f"{sim_num}, {batches});")
+        else:
+            script.append("m = 0; s = 0;")
+        script.append(f"printf('{n} %s %s %s %s\\n', num2hex(mi), num2hex(lb), num2hex(m), num2hex(s));")
+    out = {}
+    for line in octave("\n".join(script)).splitlines():
+        fields = line.split()
+        if len(fields) == 5 and fields[0].isdigit():
+            out[int(fields[0])] = fields[1:]
+    assert len(out) == len(CASES)
+    return out
+
+
+@pytest.mark.parametrize("n", range(len(CASES)), ids=[c[0] for c in CASES])
+def test_same_bits_as_the_plug_ins(n, plug_in_bits):
+    name, H, X, noise_power, ns, sim_num, seed, batches = CASES[n]
+    Hin, Xin = CASE_INPUTS.get(name, lambda H, X: (H, X))(H, X)
+    mi_bits, lb_bits, se_mi_bits, se_bits = plug_in_bits[n]
+    assert bits(sorvane.mutual_information(Hin, Xin, noise_power, ns, sim_num, seed=seed)) == mi_bits
+    assert bits(sorvane.lower_bound(Hin, Xin, noise_power, ns)) == lb_bits
+    if batches:
+        mi, se = sorvane.mutual_information_se(Hin, Xin, noise_power, ns, sim_num, batches, seed=seed)
+        assert (bits(mi), bits(se)) == (se_mi_bits, se_bits)
+
+
+def test_alphabets_equal_the_toolbox(octave):
+    alphabets = {
+        "qam(4)": sorvane.qam(4),
+        "qam(16)": sorvane.qam(16),
+        "qam(64)": sorvane.qam(64),
+        "psk(2)": sorvane.psk(2),
+        "psk(8)": sorvane.psk(8),
+        "psk(8, 0.3)": sorvane.psk(8, 0.3),
+        "candidate_vectors(psk(4), 3)": sorvane.candidate_vectors(sorvane.psk(4), 3),
+        "candidate_vectors(qam(16), 2)": sorvane.candidate_vectors(sorvane.qam(16), 2),
+    }
+    script = "".join(f"a = {expr}; h = cellstr(num2hex([real(a(:)); imag(a(:))])); printf('%s ', h{{:}}); printf('\\n');\n"
+                     for expr in alphabets)
+    lines = octave(script).splitlines()
+    assert len(lines) == len(alphabets)
+    for (expr, a), line in zip(alphabets.items(), lines):
+        ours = [bits(v) for v in np.concatenate([a.real.ravel(order="F"), a.imag.ravel(order="F")])]
+        assert ours == line.split(), expr
+
+
+def _nearest_pairs(c):
+    """The pairs of labels (i, j), i < j, of points at the smallest distance."""
+    d = np.abs(c[:, None] - c[None, :])
+    nearest = d[d > 0].min()
+    return [(i, j) for i in range(c.size) for j in range(i + 1, c.size) if np.isclose(d[i, j], nearest)]
+
+
+@pytest.mark.parametrize("alphabet, plain", [
+    (sorvane.qam(4, gray=True), sorvane.qam(4)),
+    (sorvane.qam(16, gray=True), sorvane.qam(16)),
+    (sorvane.qam(64, gray=True), sorvane.qam(64)),
+    (sorvane.psk(2, gray=True), sorvane.psk(2)),
+    (sorvane.psk(8, gray=True), sorvane.psk(8)),
+    (sorvane.psk(16, 0.2, gray=True), sorvane.psk(16, 0.2)),
+], ids=["qam4", "qam16", "qam64", "psk2", "psk8", "psk16"])
+def test_gray_order_neighbours_differ_in_one_bit(alphabet, plain):
+    # The same points, reordered.
+    assert sorted(alphabet.tolist(), key=lambda z: (z.real, z.imag)) == \
+        sorted(plain.tolist(), key=lambda z: (z.real, z.imag))
+    pairs = _nearest_pairs(alphabet)
+    assert len(pairs) >= alphabet.size - 1
+    for i, j in pairs:
+        assert bin(i ^ j).count("1") == 1, (i, j)
