@@ -43,17 +43,22 @@ def mi_mc_numpy(H, X, noise_power, ns, draws, rng):
     S = X[:L, :Np] @ (H[:Mp, :Np] / np.sqrt(noise_power)).T           # L x Mp
     D = S[:, None, :] - S[None, :, :]                                   # L x L x Mp
     D2 = np.sum(D.real**2 + D.imag**2, axis=2)                          # L x L
-    Dr = D.real.reshape(L * L, Mp)
-    Di = D.imag.reshape(L * L, Mp)
+    Dr = -2 * D.real.reshape(L * L, Mp)
+    Di = -2 * D.imag.reshape(L * L, Mp)
     batch = max(1, int(2e6 // (L * L)))
     v = np.empty(draws)
     for first in range(0, draws, batch):
         B = min(batch, draws - first)
         n = np.sqrt(0.5) * (rng.standard_normal((Mp, B)) + 1j * rng.standard_normal((Mp, B)))
-        # |D_ij + n|^2 - |n|^2 = |D_ij|^2 + 2 Re(D_ij conj(n))
-        e = -(D2[:, :, None] + 2 * (Dr @ n.real + Di @ n.imag).reshape(L, L, B))
+        # e = -(|D_ij + n|^2 - |n|^2) = -|D_ij|^2 - 2 Re(D_ij conj(n)), in place
+        e = Dr @ n.real
+        e += Di @ n.imag
+        e = e.reshape(L, L, B)
+        e -= D2[:, :, None]
         top = e.max(axis=1)
-        acc = np.sum(top + np.log(np.sum(np.exp(e - top[:, None, :]), axis=1)), axis=0)
+        e -= top[:, None, :]
+        np.exp(e, out=e)
+        acc = np.sum(top + np.log(e.sum(axis=1)), axis=0)
         v[first:first + B] = acc / L
     R = Np * bits / T
     return R - v.mean() / (T * np.log(2)), v.std(ddof=1) / np.sqrt(draws) / (T * np.log(2))
