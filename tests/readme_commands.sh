@@ -25,6 +25,7 @@ export OCTAVE_HISTFILE=/dev/null HOME=$scratch
 octave() { (cd "$root" && timeout 300 octave-cli --norc --no-history --no-window-system "$@"); }
 
 # --- Fenced blocks: "first line of the block|what is done with it" -------------
+# "python" runs the block with /usr/bin/python3 and the build's package.
 # "octave" runs the block in one Octave session, in README order, after the
 # placeholders are replaced (the sed expression after a second "|"; the
 # folder of .mexa64 files that the MATLAB line adds holds nothing Octave loads).
@@ -36,6 +37,8 @@ addpath('/path/to/sorvane/build')|octave|s|/path/to/sorvane/build|BUILD|g; s|/pa
 sorvane_seed(20261223 + k);|octave|1i k = 1;
 pkg load parallel|skip: needs servers on other machines; tests/octave/test_cluster.m runs the same calls against a server on the loopback address
 cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
+import numpy as np, sorvane|python
+/usr/bin/python3 -m build --no-isolation --wheel|skip: tests/python/test_wheel.py (the python_wheel test) runs these commands: the wheel built from the tree, installed into a fresh virtual environment and called, and pip install of the tree into another
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
 END
 )
@@ -75,6 +78,13 @@ while IFS=$'\t' read -r line lang first; do
             edit=${edit//BUILD/$build}; edit=${edit//ROOT/$root}
             if [ -n "$edit" ]; then sed -e "$edit" "$scratch/block_$line"; else cat "$scratch/block_$line"; fi >>"$session"
             echo "running README.md:$line ($lang) in Octave: $first" ;;
+        python)
+            # With the package of the build, by the interpreter it was built for.
+            echo "running README.md:$line ($lang) in Python: $first"
+            out=$(cd "$root" && PYTHONPATH=$build/python timeout 300 /usr/bin/python3 "$scratch/block_$line" 2>&1)
+            status=$?
+            echo "$out" | tail -n 5 | sed 's/^/    /'
+            [ "$status" -eq 0 ] || fail "README.md:$line: the Python block exited with $status" ;;
     esac
 done <<< "$listing"
 while IFS= read -r entry; do
