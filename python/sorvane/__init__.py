@@ -73,12 +73,19 @@ def _checked(H, X, noise_power, ns, real_message):
     X = _arguments.matrix(X, "sym_mod_mat")
     noise_power = _arguments.real_scalar(noise_power, "noise_power", real_message)
     ns = _arguments.count(ns, "Ns", real_message)
-    return H, X, noise_power, ns
+    # A count beyond 32 bits reaches the extension as one it refuses with
+    # the same message, in the plug-ins' order of checks.
+    return H, X, noise_power, ns if -2**31 < ns < 2**31 else 0
+
+
+def _checked_sim_num(sim_num):
+    sim_num = _arguments.count(sim_num, "sim_num", _MC_REAL)
+    return sim_num if -2**31 < sim_num < 2**31 else -1
 
 
 def mutual_information(H, X, noise_power, ns, sim_num, *, seed=None):
     H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
-    sim_num = _arguments.count(sim_num, "sim_num", _MC_REAL)
+    sim_num = _checked_sim_num(sim_num)
     seed = _arguments.seed_value(seed)
     return _kernels.mutual_information(H, X, noise_power, ns, sim_num, seed, 1)[0]
 
@@ -106,7 +113,7 @@ mutual_information.__doc__ = (
 
 def mutual_information_se(H, X, noise_power, ns, sim_num, batches, *, seed=None):
     H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
-    sim_num = _arguments.count(sim_num, "sim_num", _MC_REAL)
+    sim_num = _checked_sim_num(sim_num)
     if isinstance(batches, (bool, float)) or not hasattr(batches, "__index__") or batches < 2:
         raise ValueError("batches must be an integer of at least 2")
     batches = int(batches)

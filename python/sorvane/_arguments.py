@@ -51,6 +51,8 @@ def real_scalar(v, name, real_message):
 
 def count(v, name, real_message):
     """v as a Python int: an integer, or an integer array holding one."""
+    if isinstance(v, (int, np.integer)) and not isinstance(v, (bool, np.bool_)):
+        return int(v)
     return int(_scalar_array(v, name, real_message, "iu"))
 
 
