@@ -19,14 +19,23 @@ if(SORVANE_PYTHON)
                     OUTPUT_VARIABLE sorvane_pybind11_dir OUTPUT_STRIP_TRAILING_WHITESPACE
                     RESULT_VARIABLE sorvane_pybind11_found ERROR_QUIET)
 endif()
-if(NOT SORVANE_PYTHON OR NOT sorvane_pybind11_found EQUAL 0)
-    message(STATUS "no pybind11 for ${SORVANE_PYTHON} (Debian: python3-pybind11): the Python module is not built")
+if(NOT SORVANE_PYTHON)
+    message(STATUS "no Python interpreter: the Python module is not built")
     return()
 endif()
-
+# pybind11 of the interpreter, or else the system's (Debian: pybind11-dev),
+# whose headers serve any Python 3.
 set(Python_EXECUTABLE ${SORVANE_PYTHON})
 set(PYBIND11_FINDPYTHON ON)
-find_package(pybind11 CONFIG REQUIRED HINTS ${sorvane_pybind11_dir})
+if(sorvane_pybind11_found EQUAL 0)
+    find_package(pybind11 CONFIG HINTS ${sorvane_pybind11_dir})
+else()
+    find_package(pybind11 CONFIG)
+endif()
+if(NOT pybind11_FOUND)
+    message(STATUS "no pybind11 for ${SORVANE_PYTHON} (Debian: pybind11-dev): the Python module is not built")
+    return()
+endif()
 message(STATUS "Python module for ${Python_EXECUTABLE} (Python ${Python_VERSION}, pybind11 ${pybind11_VERSION})")
 
 set(SORVANE_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
