@@ -1,6 +1,6 @@
 function sorvane_build(outdir)
   % SORVANE_BUILD  Build the sorvane plug-ins with MATLAB's or Octave's mex.
-  %   sorvane_build(outdir) compiles sorvane, sorvane_floor and sorvane_seed
+  %   sorvane_build(outdir) compiles sorvane, sorvane_floor, sorvane_gmi and sorvane_seed
   %   from the sources beside this file into the folder outdir (created if
   %   needed; default: the toolbox folder beside this file), with the
   %   flags every build of sorvane uses: C++17, -O2 and -ffp-contract=off
@@ -22,7 +22,7 @@ function sorvane_build(outdir)
   %   available to our CI: this branch uses only what the mex documentation
   %   states and has not been run by us.
   %
-  %   See also sorvane, sorvane_floor, sorvane_seed.
+  %   See also sorvane, sorvane_floor, sorvane_gmi, sorvane_seed.
   root = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
     outdir = fullfile(root, 'toolbox');
@@ -41,11 +41,13 @@ function sorvane_build(outdir)
   gateway = {'gateway/gateway.cpp', 'gateway/run_guarded.cpp'};
   monte_carlo = {'sorvane/noise_source.cpp', 'sorvane/mc_steps.cpp', 'sorvane/mutual_info_plain.cpp', ...
                  'sorvane/mutual_info_fast.cpp'};
+  gmi = {'sorvane_gmi/gmi_steps.cpp', 'sorvane_gmi/gmi_plain.cpp', 'sorvane_gmi/gmi_fast.cpp'};
   lower_bound = {'sorvane_floor/lower_bound_plain.cpp', 'sorvane_floor/lower_bound_fast.cpp'};
   plugins = {
     'sorvane',       [{'sorvane/sorvane.cpp'}, gateway, monte_carlo, simd, core]
     'sorvane_floor', [{'sorvane_floor/sorvane_floor.cpp'}, gateway, lower_bound, simd, core]
     'sorvane_seed',  [{'sorvane_seed/sorvane_seed.cpp', 'gateway/run_guarded.cpp', 'sorvane_seed/seed_entry.cpp'}, core]
+    'sorvane_gmi',   [{'sorvane_gmi/sorvane_gmi.cpp'}, gateway, gmi, monte_carlo, simd, core]
   };
 
   objdir = tempname();

@@ -8,7 +8,7 @@ set_target_properties(mx mex PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/libmx.map)
 set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/libmx.map)
 
-# --- The Linux plug-ins: build/sorvane.mexa64, build/sorvane_floor.mexa64 ----
+# --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi ----
 # Only mexFunction is exported, under the version MEX. libstdc++ is linked
 # in, so a host that ships an older libstdc++ still loads them. They import
 # no glibc version above 2.17 and no libgcc_s version above 4.8.0, so they
@@ -47,6 +47,7 @@ endfunction()
 add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
 add_mex_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
 add_mex_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)
+add_mex_plugin(sorvane_gmi sorvane_gmi/sorvane_gmi.cpp sorvane_gmi_kernel)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
 # The same sources against Octave's installed headers, with its default
@@ -84,6 +85,7 @@ if(MKOCTFILE)
     add_octave_plugin(sorvane sorvane/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
     add_octave_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES} ${SIMD_SOURCES})
     add_octave_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp gateway/run_guarded.cpp ${SEED_SOURCES})
+    add_octave_plugin(sorvane_gmi sorvane_gmi/sorvane_gmi.cpp ${GATEWAY_SOURCES} ${GMI_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

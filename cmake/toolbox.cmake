@@ -6,7 +6,7 @@
 # --- The help files and Contents.m, with the version of project() -----------
 set(TOOLBOX_BUILD_DIR ${CMAKE_BINARY_DIR}/toolbox)
 set(TOOLBOX_HELP_FILES "")
-foreach(name sorvane sorvane_floor sorvane_seed Contents)
+foreach(name sorvane sorvane_floor sorvane_gmi sorvane_seed Contents)
     configure_file(${PROJECT_SOURCE_DIR}/toolbox/${name}.m.in ${TOOLBOX_BUILD_DIR}/${name}.m @ONLY)
     list(APPEND TOOLBOX_HELP_FILES ${TOOLBOX_BUILD_DIR}/${name}.m)
 endforeach()
@@ -27,13 +27,14 @@ install(FILES ${TOOLBOX_HELP_FILES} ${TOOLBOX_HELPERS} DESTINATION sorvane)
 install(FILES ${TOOLBOX_EXAMPLES} DESTINATION sorvane/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION sorvane)
 if(NOT WIN32)
-    install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 LIBRARY DESTINATION sorvane)
+    install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 LIBRARY DESTINATION sorvane)
     if(MINGW_CXX)
         install(FILES ${WIN64_DIR}/sorvane.mexw64 ${WIN64_DIR}/sorvane_floor.mexw64 ${WIN64_DIR}/sorvane_seed.mexw64
+                      ${WIN64_DIR}/sorvane_gmi.mexw64
                 DESTINATION sorvane)
     endif()
 else()
-    install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64
+    install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64 sorvane_gmi_mexw64
             LIBRARY DESTINATION sorvane RUNTIME DESTINATION sorvane)
 endif()
 
@@ -60,6 +61,7 @@ file(GLOB_RECURSE OCTAVE_PACKAGE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SO
      ${PROJECT_SOURCE_DIR}/gateway/*.h ${PROJECT_SOURCE_DIR}/gateway/*.cpp
      ${PROJECT_SOURCE_DIR}/sorvane/*.h ${PROJECT_SOURCE_DIR}/sorvane/*.cpp
      ${PROJECT_SOURCE_DIR}/sorvane_floor/*.h ${PROJECT_SOURCE_DIR}/sorvane_floor/*.cpp
+     ${PROJECT_SOURCE_DIR}/sorvane_gmi/*.h ${PROJECT_SOURCE_DIR}/sorvane_gmi/*.cpp
      ${PROJECT_SOURCE_DIR}/sorvane_seed/*.h ${PROJECT_SOURCE_DIR}/sorvane_seed/*.cpp)
 list(APPEND OCTAVE_PACKAGE_SOURCES mex/mex_api.h)
 # Lists cross the command line joined by "|".

@@ -19,11 +19,15 @@ const char* const input_names[] = {"chnl_eq", "sym_mod_mat", "noise_power", "Ns"
 
 bool is_full_double(const mxArray* a) { return mxIsDouble(a) && !mxIsSparse(a); }
 
-void check_call(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[])
+bool count_ok(int count, int least, int most) { return count >= least && count <= (most > least ? most : least); }
+
+} // namespace
+
+checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[])
 {
-    if (nrhs != plugin.inputs)
+    if (!count_ok(nrhs, plugin.inputs, plugin.most_inputs))
         refuse("number of inputs errors)");
-    if (nlhs != 1)
+    if (!count_ok(nlhs, 1, plugin.most_outputs))
         refuse("number of outputs errors");
     if (!mxIsComplex(prhs[0]))
         refuse("chnl_eq and sym_mod_mat must be complex");
@@ -42,14 +46,7 @@ void check_call(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* p
     for (int p = 2; p < plugin.inputs; ++p)
         if (mxGetNumberOfElements(prhs[p]) == 0)
             refuse(std::string(input_names[p]) + " must not be empty");
-}
 
-void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
-{
-    check_call(plugin, nlhs, nrhs, prhs);
-
-    const double* H_re = mxGetPr(prhs[0]);
-    const double* H_im = mxGetPi(prhs[0]);
     const std::size_t M_size = mxGetM(prhs[0]);
     const std::size_t N_size = mxGetN(prhs[0]);
     if (N_size == 0)
@@ -57,8 +54,6 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
     if (M_size >= index_limit || N_size >= index_limit || M_size * N_size >= index_limit)
         refuse("chnl_eq must have fewer than 2^31 elements");
 
-    const double* X_re = mxGetPr(prhs[1]);
-    const double* X_im = mxGetPi(prhs[1]);
     const std::size_t K_size = mxGetM(prhs[1]);
     if (K_size == 0)
         refuse("sym_mod_mat must have at least one row");
@@ -67,53 +62,73 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
     if (K_size >= index_limit || K_size * N_size >= index_limit)
         refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
 
-    const int M = static_cast<int>(M_size);
-    const int N = static_cast<int>(N_size);
-    const int K = static_cast<int>(K_size);
+    checked_sizes c;
+    c.M = static_cast<int>(M_size);
+    c.N = static_cast<int>(N_size);
+    c.K = static_cast<int>(K_size);
 
-    const double* noise_power = mxGetPr(prhs[2]);
     const double Ns_value = mxGetPr(prhs[3])[0];
-    if (!std::isfinite(Ns_value) || std::trunc(Ns_value) < 1.0 || std::trunc(Ns_value) > N)
+    if (!std::isfinite(Ns_value) || std::trunc(Ns_value) < 1.0 || std::trunc(Ns_value) > c.N)
         refuse("Ns must be finite and between 1 and the number of columns of chnl_eq");
-    const int Ns = static_cast<int>(Ns_value);
-    const entry_dimensions dim = derive_entry_dimensions(M, N, K, Ns);
+    c.Ns = static_cast<int>(Ns_value);
+    c.dim = derive_entry_dimensions(c.M, c.N, c.K, c.Ns);
 
-    int sim_num = 0;
+    c.sim_num = 0;
     if (plugin.inputs == 5) {
         const double sim_value = mxGetPr(prhs[4])[0];
         if (!std::isfinite(sim_value) || sim_value < 0.0 || sim_value >= count_limit)
             refuse("sim_num must be finite, not negative and below 2^31");
-        sim_num = static_cast<int>(sim_value);
+        c.sim_num = static_cast<int>(sim_value);
     }
     // Implied by the size limits (N'*bits <= log2 K < 31); kept so that
     // 2^(N'*bits) can never overflow the candidate count.
-    if (static_cast<long long>(Ns) * dim.T * dim.bits >= 31)
+    if (static_cast<long long>(c.Ns) * c.dim.T * c.dim.bits >= 31)
         refuse("sym_mod_mat must give fewer than 2^31 candidates");
+    return c;
+}
 
-    complex_rows H;
-    complex_rows X;
+void copy_inputs(const mxArray* prhs[], const checked_sizes& c, complex_rows& H, complex_rows& X)
+{
+    const int M = c.M;
+    const int N = c.N;
+    const int K = c.K;
     guarded_creation([&] {
         H.create(M, N);
         X.create(K, N);
     }, "not enough memory for chnl_eq and sym_mod_mat");
 
     // Column-major host data, element (j, c) at index j + c*rows.
+    const double* H_re = mxGetPr(prhs[0]);
+    const double* H_im = mxGetPi(prhs[0]);
     const complex_row_matrix h = H.get();
     for (int c = 0; c < N; ++c)
         for (int j = 0; j < M; ++j) {
             const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * M;
             h[j][c] = std::complex<double>(H_re[index], H_im[index]);
         }
+    const double* X_re = mxGetPr(prhs[1]);
+    const double* X_im = mxGetPi(prhs[1]);
     const complex_row_matrix x = X.get();
     for (int c = 0; c < N; ++c)
         for (int j = 0; j < K; ++j) {
             const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * K;
             x[j][c] = std::complex<double>(X_re[index], X_im[index]);
         }
+}
+
+namespace {
+
+void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+{
+    const checked_sizes c = check_inputs(plugin, nlhs, nrhs, prhs);
+    complex_rows H;
+    complex_rows X;
+    copy_inputs(prhs, c, H, X);
 
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     double* out = mxGetPr(plhs[0]);
-    const kernel_call k = {h, x, noise_power[0], sim_num, Ns, dim.Nr, dim.T, dim.bits};
+    const double* noise_power = mxGetPr(prhs[2]);
+    const kernel_call k = {H.get(), X.get(), noise_power[0], c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits};
     out[0] = plugin.kernel(k);
     H.release();
     X.release();

@@ -1,7 +1,8 @@
-// The MEX entry logic shared by both plug-ins.
+// The MEX entry logic shared by the plug-ins.
 #pragma once
 
 #include "core/complex_rows.h"
+#include "core/dimensions.h"
 #include "mex/mex_api.h"
 
 // What the entry point hands to a plug-in's kernel.
@@ -16,12 +17,33 @@ struct kernel_call {
     int bits;
 };
 
-// How the two plug-ins differ at the entry point.
+// How the plug-ins differ at the entry point.
 struct plugin_entry {
     int inputs;                 // 5 for sorvane (sim_num is read), 4 for sorvane_floor
     const char* real_message;   // refusal for a complex scalar input
     double (*kernel)(const kernel_call& call);
+    int most_inputs = 0;        // above `inputs`: optional inputs the plug-in checks itself
+    int most_outputs = 1;       // outputs from 1 to this many may be asked for
 };
+
+// What the checks of the first `inputs` inputs derive from them.
+struct checked_sizes {
+    int M;
+    int N;
+    int K;
+    int Ns;
+    int sim_num;                // 0 for a plug-in that reads no sim_num
+    entry_dimensions dim;
+};
+
+// The checks of a call in their order: the input and output counts, the
+// first `inputs` inputs' complexity, class, emptiness, sizes and values.
+// Each refusal is a call_error with its text.
+checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[]);
+
+// Copies chnl_eq and sym_mod_mat, checked by check_inputs, into H (M x N)
+// and X (K x N), created in a guarded region.
+void copy_inputs(const mxArray* prhs[], const checked_sizes& c, complex_rows& H, complex_rows& X);
 
 // The work of one host call. Every failure inside is a C++ exception.
 using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int nrhs,

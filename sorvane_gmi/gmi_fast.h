@@ -1,0 +1,13 @@
+// The shipped bit-metric kernel: the plain kernel's result bit for bit.
+#pragma once
+
+#include "core/complex_rows.h"
+#include "simd/simd_path.h"
+#include "sorvane/mc_steps.h"
+#include "sorvane/noise_source.h"
+
+// The arguments and the result of gmi_plain; `path` picks the row-sum
+// engine's instruction set (automatic: the per-call choice).
+double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
+                int T, int bits, const int* labels, double* per_bit, simd_path path = simd_path::automatic,
+                noise_fill fill = fill_gauss_noise);
