@@ -57,6 +57,8 @@ struct host_result {
     std::string out;          // what the call wrote to standard output
     double value = 0.0;
     bool real_1x1 = false;    // the output is a real 1 x 1 double
+    std::vector<double> second;   // the second output's elements, if one was made
+    bool second_real_row = false; // the second output is a real 1 x n double
 };
 
 // Calls f as the host would and disposes of the output afterwards, also when
@@ -79,6 +81,11 @@ inline host_result call_host(mex_function f, int nlhs, const std::vector<const m
                      mxGetN(plhs[0]) == 1;
         r.value = mxGetPr(plhs[0])[0];
         mxDestroyArray(plhs[0]);
+    }
+    if (plhs[1] != nullptr) {
+        r.second_real_row = !mxIsComplex(plhs[1]) && mxIsDouble(plhs[1]) && mxGetM(plhs[1]) == 1;
+        r.second.assign(mxGetPr(plhs[1]), mxGetPr(plhs[1]) + mxGetNumberOfElements(plhs[1]));
+        mxDestroyArray(plhs[1]);
     }
     return r;
 }

@@ -1,5 +1,6 @@
-function [mi, se] = sorvane_se(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, batches)
-  % SORVANE_SE  The Monte Carlo estimate of sorvane with its standard error.
+function [mi, se] = sorvane_se(varargin)
+  % SORVANE_SE  The Monte Carlo estimate of sorvane, or of another estimator
+  % such as sorvane_gmi, with its standard error.
   %   [mi, se] = sorvane_se(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, batches)
   %   makes `batches` consecutive calls of sorvane with sim_num/batches noise
   %   draws each and returns mi, the mean of the batch estimates, and se, the
@@ -7,6 +8,14 @@ function [mi, se] = sorvane_se(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, b
   %   estimates divided by sqrt(batches)), both in bits per channel use.
   %   batches must be an integer of at least 2 that divides sim_num. The
   %   other inputs are those of sorvane.
+  %
+  %   [r, se] = sorvane_se(estimator, chnl_eq, sym_mod_mat, noise_power, Ns,
+  %   sim_num, batches, extra...) does the same with the function handle
+  %   estimator in place of sorvane, called as
+  %     estimator(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num/batches, extra...),
+  %   for example @sorvane_gmi, with the labels as the extra input:
+  %     [gmi, se] = sorvane_se(@sorvane_gmi, H, X, 0.1, 2, 4000, 20, labels);
+  %   The estimator returns one value per call, the mean of its draws.
   %
   %   The calls draw consecutive noise from the same generator, so mi is the
   %   estimate of one sorvane call with sim_num draws, up to rounding; with
@@ -23,11 +32,24 @@ function [mi, se] = sorvane_se(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, b
   %   Example:
   %     sorvane_seed(1);
   %     [mi, se] = sorvane_se(H, X, 0.1, 2, 4000, 20);
+  %     sorvane_seed(1);
+  %     [gmi, se_gmi] = sorvane_se(@sorvane_gmi, H, X, 0.1, 2, 4000, 20);
   %
-  %   See also sorvane, sorvane_seed, sorvane_floor.
-  if nargin ~= 6
+  %   See also sorvane, sorvane_gmi, sorvane_seed, sorvane_floor.
+  estimator = @sorvane;
+  args = varargin;
+  if ~isempty(args) && isa(args{1}, 'function_handle')
+    estimator = args{1};
+    args = args(2:end);
+    if numel(args) < 6
+      error('sorvane_se: expected an estimator and at least 6 inputs: chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, batches');
+    end
+  elseif numel(args) ~= 6
     error('sorvane_se: expected 6 inputs: chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, batches');
   end
+  sim_num = args{5};
+  batches = args{6};
+  extra = args(7:end);
   if ~isnumeric(batches) || ~isscalar(batches) || ~isreal(batches) || batches ~= fix(batches) || batches < 2
     error('sorvane_se: batches must be an integer of at least 2');
   end
@@ -38,7 +60,7 @@ function [mi, se] = sorvane_se(chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, b
   per_batch = sim_num / batches;
   estimates = zeros(batches, 1);
   for b = 1:batches
-    estimates(b) = sorvane(chnl_eq, sym_mod_mat, noise_power, Ns, per_batch);
+    estimates(b) = estimator(args{1:4}, per_batch, extra{:});
   end
   mi = mean(estimates);
   se = std(estimates) / sqrt(batches);

@@ -57,7 +57,7 @@ static mxArray* scalar(double v)
 /* One call, as the host makes it; prints its result or its error. */
 static void call(const char* label, mex_function f, int nlhs, int nrhs, const mxArray** prhs)
 {
-    mxArray* out[1] = {NULL};
+    mxArray* out[2] = {NULL, NULL};
     jmp_buf target;
     fflush(stdout);
     if (setjmp(target) == 0) {
@@ -73,12 +73,17 @@ static void call(const char* label, mex_function f, int nlhs, int nrhs, const mx
         uint64_t bits;
         memcpy(&bits, &v, sizeof bits);
         printf("%s: %016llx (%.17g)\n", label, (unsigned long long)bits, v);
+        for (size_t k = 0; nlhs > 1 && k < mxGetNumberOfElements(out[1]); ++k) {
+            memcpy(&bits, &mxGetPr(out[1])[k], sizeof bits);
+            printf("%s, per_bit(%u): %016llx\n", label, (unsigned)(k + 1), (unsigned long long)bits);
+        }
     } else {
         host_error_jump = NULL;
         fflush(stdout);
         printf("%s: error \"%s\"\n", label, host_error_text);
     }
     mxDestroyArray(out[0]);
+    mxDestroyArray(out[1]);
 }
 
 int main(int argc, char** argv)
@@ -90,6 +95,7 @@ int main(int argc, char** argv)
     mex_function sorvane = load(argv[1], "sorvane.mexa64");
     mex_function sorvane_floor = load(argv[1], "sorvane_floor.mexa64");
     mex_function sorvane_seed = load(argv[1], "sorvane_seed.mexa64");
+    mex_function sorvane_gmi = load(argv[1], "sorvane_gmi.mexa64");
 
     /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
     const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
@@ -153,6 +159,23 @@ int main(int argc, char** argv)
     call("sorvane_seed 7", sorvane_seed, 0, 1, seed_args);
     call("sorvane seed 7 through sorvane_seed", sorvane, 1, 5, mc_qpsk);
     call("sorvane_seed 0.5", sorvane_seed, 0, 1, bad_seed_args);
+
+    /* The GMI with the default labels and with labels 15, 14, ..., 0. */
+    mxArray* reversed = mxCreateDoubleMatrix(1, 16, mxREAL);
+    mxArray* repeated = mxCreateDoubleMatrix(1, 16, mxREAL);
+    for (int i = 0; i < 16; ++i) {
+        mxGetPr(reversed)[i] = 15 - i;
+        mxGetPr(repeated)[i] = i == 9 ? 2 : i;
+    }
+    const mxArray* gmi_reversed[] = {H, X, np04, Ns2, sim50, reversed};
+    const mxArray* gmi_repeated[] = {H, X, np04, Ns2, sim50, repeated};
+    srand(7);
+    call("sorvane_gmi seed 7, 2x2 QPSK pairs", sorvane_gmi, 1, 5, mc_qpsk);
+    srand(7);
+    call("sorvane_gmi seed 7, reversed labels", sorvane_gmi, 2, 6, gmi_reversed);
+    call("sorvane_gmi sim_num 0", sorvane_gmi, 1, 5, mc_none);
+    call("sorvane_gmi repeated label", sorvane_gmi, 1, 6, gmi_repeated);
+    call("sorvane_gmi complex Ns", sorvane_gmi, 1, 5, mc_complex);
     printf("done\n");
     return 0;
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the three Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
+# Loads the four Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
 # debootstrap and kept in the build folder: a C host built there with its own
 # compiler (the stand-in libmx, a libmex whose error report longjmps as
 # MATLAB's does) makes a fixed list of calls, and its output must be the same,
@@ -54,7 +54,8 @@ rm -rf "$inside"
 mkdir -p "$inside/src/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
 cp -r "$src/mex/." "$inside/src/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
-cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$inside/plugins/"
+cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
+   "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
 chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
@@ -78,6 +79,9 @@ sorvane sim_num 0: fff8000000000000 (-nan)
 sorvane four inputs: error "number of inputs errors)"
 sorvane complex Ns: error "noise_power,Ns,and sim_num must be real"
 sorvane_seed 0.5: error "seed must be an integer"
+sorvane_gmi sim_num 0: fff8000000000000 (-nan)
+sorvane_gmi repeated label: error "labels must be distinct: labels(3) and labels(10) are both 2"
+sorvane_gmi complex Ns: error "noise_power,Ns,and sim_num must be real"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"
@@ -87,11 +91,13 @@ if [ -n "$missing" ]; then
     echo "$missing"
     status=1
 fi
-[ "$(grep -n 'Nan occours' "$work/old.txt" | cut -d: -f2- | tr '\n' '|')" = "Nan occours 2.|Nan occours 3.|" ] ||
-    { echo "FAIL: the warnings are not the two lines in order"; status=1; }
+[ "$(grep -n 'Nan occours' "$work/old.txt" | cut -d: -f2- | tr '\n' '|')" = "Nan occours 2.|Nan occours 3.|Nan occours 2.|Nan occours 3.|" ] ||
+    { echo "FAIL: the warnings are not the two lines in order, once for sorvane and once for sorvane_gmi"; status=1; }
 seed7=$(grep '^sorvane seed 7' "$work/old.txt" | sed 's/.*: //' | sort -u | wc -l)
 [ "$seed7" -eq 1 ] || { echo "FAIL: the same seed gave different results"; status=1; }
 
 cat "$work/old.txt"
-[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the three plug-ins load, and every call matches this machine's"
+[ "$(grep -c '^sorvane_gmi seed 7, reversed labels, per_bit' "$work/old.txt")" -eq 4 ] ||
+    { echo "FAIL: sorvane_gmi did not return its four per-bit values"; status=1; }
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the four plug-ins load, and every call matches this machine's"
 exit $status

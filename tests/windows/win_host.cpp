@@ -5,6 +5,7 @@
 // the same seeded rand(), and the platform's noise range.
 #include "../host_calls.h"
 #include "../reference_estimate.h"
+#include "../reference_gmi.h"
 #include "sorvane/noise_source.h"
 
 #include <windows.h>
@@ -161,6 +162,44 @@ int main()
         for (const auto& r : seed_refusals) {
             const host_result got = call_host(sorvane_seed, r.nlhs, r.args);
             check(!got.ok && got.error == r.message, std::string("seed refusal \"") + r.message + "\", got \"" + got.error + "\"");
+        }
+    }
+
+    // sorvane_gmi: its own refusals, and its result and per-bit rates bit for
+    // bit against the plain kernel compiled here under the same seed.
+    const mex_function sorvane_gmi = load("sorvane_gmi.mexw64");
+    check(sorvane_gmi != nullptr, "sorvane_gmi loads");
+    if (sorvane_gmi != nullptr) {
+        std::vector<double> reversed;
+        for (int i = 15; i >= 0; --i)
+            reversed.push_back(i);
+        const mx_ptr labels = real_row(reversed), short_labels = real_row({0, 1, 2});
+        const struct { int nlhs; std::vector<const mxArray*> args; const char* message; } gmi_refusals[] = {
+            {1, {H.get(), X.get(), np.get(), Ns.get()}, "number of inputs errors)"},
+            {3, {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, "number of outputs errors"},
+            {1, {H.get(), X.get(), np.get(), Ns.get(), bad_sim.get(), labels.get()},
+             "sim_num must be finite, not negative and below 2^31"},
+            {1, {H.get(), X.get(), np.get(), Ns.get(), sn.get(), short_labels.get()},
+             "labels must have one element for each of the L = 16 candidates, not 3"},
+        };
+        for (const auto& r : gmi_refusals) {
+            const host_result got = call_host(sorvane_gmi, r.nlhs, r.args);
+            check(!got.ok && got.error == r.message && got.out.empty(),
+                  std::string("sorvane_gmi refusal \"") + r.message + "\", got \"" + got.error + "\"");
+        }
+        std::vector<int> reversed_int(reversed.begin(), reversed.end());
+        for (bool with_labels : {false, true}) {
+            std::srand(4321);
+            const host_result got = with_labels
+                ? call_host(sorvane_gmi, 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get(), labels.get()})
+                : call_host(sorvane_gmi, 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            const gmi_outcome expected = plain_gmi(h22, qpsk_pairs(), 0.4, 2, 25, 4321,
+                                                   with_labels ? reversed_int : std::vector<int>{});
+            bool same = got.ok && got.real_1x1 && same_bits(expected.gmi, got.value) && got.second.size() == 4;
+            for (std::size_t k = 0; same && k < 4; ++k)
+                same = same_bits(expected.per_bit[k], got.second[k]);
+            check(same, std::string("sorvane_gmi bit for bit against the plain kernel") +
+                            (with_labels ? ", labels 15..0" : ""));
         }
     }
 
