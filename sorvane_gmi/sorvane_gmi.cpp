@@ -28,7 +28,7 @@ std::string shown(double v)
 std::string at(std::ptrdiff_t i) { return "labels(" + std::to_string(i + 1) + ")"; }
 
 // The labels input, refused with what is wrong with it, in this order:
-// complexity, class, shape, length, then element by element non-integer or
+// complexity, class, length, shape, then element by element non-integer or
 // out of range, then the first repeated value. Without it candidate i
 // carries label i - 1.
 std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
@@ -45,12 +45,12 @@ std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
         refuse("labels must be real");
     if (!mxIsDouble(a) || mxIsSparse(a))
         refuse("labels must be a full double vector");
-    if (mxGetM(a) != 1 && mxGetN(a) != 1)
-        refuse("labels must be a vector, not a matrix");
-    const std::string range = "0 to L - 1 = " + std::to_string(L - 1);
     if (mxGetNumberOfElements(a) != static_cast<std::size_t>(L))
         refuse("labels must have one element for each of the L = " + std::to_string(L) +
                " candidates, not " + std::to_string(mxGetNumberOfElements(a)));
+    if (mxGetM(a) != 1 && mxGetN(a) != 1)
+        refuse("labels must be a vector, not a matrix");
+    const std::string range = "0 to L - 1 = " + std::to_string(L - 1);
     const double* v = mxGetPr(a);
     for (int i = 0; i < L; ++i) {
         if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))

@@ -4,6 +4,7 @@
 #include "fp_environments.h"
 #include "host.h"
 #include "reference_estimate.h"
+#include "reference_gmi.h"
 #include "sorvane_floor/lower_bound_plain.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@ mex_function load(const char* file)
 mex_function sorvane() { static mex_function f = load("sorvane.mexa64"); return f; }
 mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa64"); return f; }
 mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"); return f; }
+mex_function sorvane_gmi() { static mex_function f = load("sorvane_gmi.mexa64"); return f; }
 
 // A valid problem: 2 x 2 channel, the 16 QPSK pairs.
 struct problem {
@@ -389,6 +391,121 @@ TEST(Plugins, WarningsGoToStandardOutput)
     EXPECT_EQ(z.out, "Nan occours 2.\nNan occours 3.\n");
 }
 
+TEST(Plugins, GmiRefusals)
+{
+    ASSERT_NE(sorvane_gmi(), nullptr);
+    problem p;
+    const mxArray* H = p.H.get();
+    const mxArray* X = p.X.get();
+    const mxArray* np = p.noise_power.get();
+    const mxArray* Ns = p.Ns.get();
+    const mxArray* sn = p.sim_num.get();
+    std::vector<mx_ptr> keep;
+    auto row = [&keep](std::vector<double> v) { keep.push_back(real_row(v)); return keep.back().get(); };
+    auto labels_with = [&row](int i, double v) {
+        std::vector<double> l;
+        for (int k = 0; k < 16; ++k)
+            l.push_back(k);
+        l[i] = v;
+        return row(l);
+    };
+    const mxArray* good = labels_with(0, 0);
+    keep.push_back(mx_ptr(mxCreateDoubleMatrix(1, 16, mxCOMPLEX)));
+    const mxArray* complex_labels = keep.back().get();
+    keep.push_back(mx_ptr(mxCreateNumericMatrix(1, 16, mxINT32_CLASS, mxREAL)));
+    const mxArray* int_labels = keep.back().get();
+    keep.push_back(mx_ptr(mxCreateSparse(1, 16, 16, mxREAL)));
+    const mxArray* sparse_labels = keep.back().get();
+    keep.push_back(mx_ptr(mxCreateDoubleMatrix(4, 4, mxREAL)));
+    const mxArray* square_labels = keep.back().get();
+    keep.push_back(mx_ptr(mxCreateDoubleMatrix(0, 0, mxREAL)));
+    const mxArray* empty = keep.back().get();
+    const mx_ptr complex_s = complex_scalar(1, 1);
+    const mx_ptr real_H = real_row({1.0, 2.0});
+    const std::string range = "labels must be from 0 to L - 1 = 15: ";
+    const struct {
+        int nlhs;
+        std::vector<const mxArray*> args;
+        std::string message;
+    } cases[] = {
+        // The counts, then the first five inputs as sorvane checks them.
+        {1, {H, X, np, Ns}, "number of inputs errors)"},
+        {1, {H, X, np, Ns, sn, good, good}, "number of inputs errors)"},
+        {0, {H, X, np, Ns, sn}, "number of outputs errors"},
+        {3, {H, X, np, Ns, sn, good}, "number of outputs errors"},
+        {1, {real_H.get(), X, np, Ns, sn, complex_labels}, "chnl_eq and sym_mod_mat must be complex"},
+        {2, {H, X, np, Ns, complex_s.get(), complex_labels}, "noise_power,Ns,and sim_num must be real"},
+        {1, {H, X, np, row({3}), sn, int_labels}, "Ns must be finite and between 1 and the number of columns of chnl_eq"},
+        {1, {H, X, np, Ns, row({-1}), empty}, "sim_num must be finite, not negative and below 2^31"},
+        // The labels, after every check of the first five.
+        {1, {H, X, np, Ns, sn, complex_labels}, "labels must be real"},
+        {1, {H, X, np, Ns, sn, int_labels}, "labels must be a full double vector"},
+        {1, {H, X, np, Ns, sn, sparse_labels}, "labels must be a full double vector"},
+        {1, {H, X, np, Ns, sn, square_labels}, "labels must be a vector, not a matrix"},
+        {1, {H, X, np, Ns, sn, empty}, "labels must have one element for each of the L = 16 candidates, not 0"},
+        {1, {H, X, np, Ns, sn, row({0, 1, 2})}, "labels must have one element for each of the L = 16 candidates, not 3"},
+        {2, {H, X, np, Ns, sn, labels_with(4, 2.5)}, "labels must be integers: labels(5) is 2.5"},
+        {1, {H, X, np, Ns, sn, labels_with(0, qnan)}, "labels must be integers: labels(1) is NaN"},
+        {1, {H, X, np, Ns, sn, labels_with(15, pinf)}, "labels must be integers: labels(16) is Inf"},
+        {1, {H, X, np, Ns, sn, labels_with(3, -1)}, range + "labels(4) is -1"},
+        {1, {H, X, np, Ns, sn, labels_with(7, 16)}, range + "labels(8) is 16"},
+        {1, {H, X, np, Ns, sn, labels_with(9, 2)}, "labels must be distinct: labels(3) and labels(10) are both 2"},
+    };
+    for (const auto& c : cases) {
+        const host_result r = call_host(sorvane_gmi(), c.nlhs, c.args);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.out, "") << c.message;
+    }
+    // A column of labels is a vector too.
+    const mx_ptr column_labels(mxCreateDoubleMatrix(16, 1, mxREAL));
+    for (int k = 0; k < 16; ++k)
+        mxGetPr(column_labels.get())[k] = 15 - k;
+    EXPECT_TRUE(call_host(sorvane_gmi(), 1, {H, X, np, Ns, sn, column_labels.get()}).ok);
+}
+
+TEST(Plugins, GmiMatchesThePlainKernelUnderTheSameGenerator)
+{
+    // The result and the 1 x m per-bit row, with the default labels and with
+    // a permutation, on the cases of sorvane's test.
+    const std::vector<cplx> q16 = unit_qam(16);
+    rows_list qam16;
+    for (cplx v : q16)
+        qam16.push_back({v});
+    const std::vector<int> scrambled16 = {5, 12, 0, 9, 3, 14, 7, 1, 10, 15, 2, 8, 13, 4, 11, 6};
+    const struct { rows_list H, X; double noise_power, Ns, sim_num; std::vector<int> labels; } cases[] = {
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, 200, {}},
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, 200, scrambled16},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}}, qpsk_pairs(), 0.4, 2, 60, scrambled16},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}, {{7, 7}, {7, 7}}}, qpsk_pairs(), 2.0, 1, 60, {}},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}}, qpsk_pairs(), 0.4, 1, 10, {}},
+    };
+    for (const auto& c : cases) {
+        const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+        const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(c.Ns), sn = real_scalar(c.sim_num);
+        const mx_ptr labels = real_row(std::vector<double>(c.labels.begin(), c.labels.end()));
+        const gmi_outcome expected = plain_gmi(c.H, c.X, c.noise_power, static_cast<int>(c.Ns),
+                                               static_cast<int>(c.sim_num), 1234, c.labels);
+        for (int nlhs : {1, 2}) {
+            std::srand(1234);
+            const host_result r = c.labels.empty()
+                ? call_host(sorvane_gmi(), nlhs, {H.get(), X.get(), np.get(), Ns.get(), sn.get()})
+                : call_host(sorvane_gmi(), nlhs, {H.get(), X.get(), np.get(), Ns.get(), sn.get(), labels.get()});
+            ASSERT_TRUE(r.ok) << r.error;
+            EXPECT_TRUE(r.real_1x1);
+            EXPECT_TRUE(same_bits(expected.gmi, r.value));
+            if (nlhs == 1) {
+                EXPECT_TRUE(r.second.empty());
+                continue;
+            }
+            EXPECT_TRUE(r.second_real_row);
+            ASSERT_EQ(r.second.size(), expected.per_bit.size());
+            for (std::size_t k = 0; k < r.second.size(); ++k)
+                EXPECT_TRUE(same_bits(expected.per_bit[k], r.second[k])) << "per_bit(" << k + 1 << ")";
+        }
+    }
+}
+
 TEST(Plugins, TenThousandCallsDoNotGrowMemory)
 {
     // A 16 x 4 channel and 16 candidates: a call that leaked its matrices
@@ -406,6 +523,7 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
         for (int c = 0; c < calls; ++c) {
             call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
+            call_host(sorvane_gmi(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             if (c % 10 == 0)
                 call_host(sorvane(), 1, {H.get(), X.get(), np.get(), bad_ns.get(), sn.get()});
         }
