@@ -24,3 +24,16 @@ std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, in
     table = {L, Lp, Mp, re, im, finite};
     return packed;
 }
+
+std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m, packed_label_bits& bits)
+{
+    const int Lp = padded_count(L);
+    std::unique_ptr<double[]> packed;
+    guarded_creation([&] { packed.reset(new double[static_cast<std::ptrdiff_t>(m) * Lp]); },
+                     "not enough memory for the packed label bits");
+    for (int k = 0; k < m; ++k)
+        for (int i = 0; i < Lp; ++i)
+            packed[static_cast<std::ptrdiff_t>(k) * Lp + i] = i < L && ((labels[i] >> (m - 1 - k)) & 1) != 0 ? 1.0 : 0.0;
+    bits = {m, packed.get()};
+    return packed;
+}

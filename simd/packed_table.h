@@ -21,8 +21,21 @@ struct packed_table {
     bool finite;
 };
 
+// The candidates' label bits in the packed table's layout, for the
+// bit-metric kernel: bit[k * Lp + i] is 1.0 where bit k of candidate i's
+// label (k = 0 the most significant of m) is set, else 0.0; padded
+// candidates 0.0.
+struct packed_label_bits {
+    int m;
+    const double* bit;
+};
+
 inline int padded_count(int L) { return (L + 7) / 8 * 8; }
 
 // The packed copy of S (L x Mp) for the fast kernels, created in a guarded
 // region; `table` is set to view it. The owner releases it.
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table);
+
+// The packed bits of labels[0..L-1], m bits each, created in a guarded
+// region; `bits` is set to view them. The owner releases them.
+std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m, packed_label_bits& bits);

@@ -8,6 +8,7 @@
 #include "lanes_avx2.h"
 
 #include "bound_engine.h"
+#include "gmi_engine.h"
 #include "mc_engine.h"
 
 namespace {
@@ -31,6 +32,12 @@ void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, cons
 void bound_row_sums_avx2_fma(const packed_table& S, double* sums, double* ceilings)
 {
     bound_sums<avx2_lanes, avx2_fma_exp>(S, sums, ceilings);
+}
+
+void gmi_row_sums_avx2_fma(const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+    const double* n_im, double* sums, double* floors)
+{
+    gmi_sums<avx2_lanes, avx2_fma_exp>(S, B, D, n_re, n_im, sums, floors);
 }
 
 void exp_lanes_avx2_fma(const double* x, double* y, int n)

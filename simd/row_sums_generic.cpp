@@ -5,6 +5,7 @@
 #include "scalar_exp.h"
 
 #include "bound_engine.h"
+#include "gmi_engine.h"
 #include "mc_engine.h"
 
 void mc_row_sums_generic(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
@@ -16,4 +17,10 @@ void mc_row_sums_generic(const packed_table& S, int D, const double* n_re, const
 void bound_row_sums_generic(const packed_table& S, double* sums, double* ceilings)
 {
     bound_sums<generic_lanes, scalar_exp<generic_lanes>>(S, sums, ceilings);
+}
+
+void gmi_row_sums_generic(const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+    const double* n_im, double* sums, double* floors)
+{
+    gmi_sums<generic_lanes, scalar_exp<generic_lanes>>(S, B, D, n_re, n_im, sums, floors);
 }

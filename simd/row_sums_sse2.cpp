@@ -8,6 +8,7 @@
 #include "scalar_exp.h"
 
 #include "bound_engine.h"
+#include "gmi_engine.h"
 #include "mc_engine.h"
 
 namespace {
@@ -51,6 +52,18 @@ void mc_row_sums_sse2_exp(const packed_table& S, int D, const double* n_re, cons
 void bound_row_sums_sse2_exp(const packed_table& S, double* sums, double* ceilings)
 {
     bound_sums<sse2_lanes, sse2_vector_exp>(S, sums, ceilings);
+}
+
+void gmi_row_sums_sse2(const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+    const double* n_im, double* sums, double* floors)
+{
+    gmi_sums<sse2_lanes, scalar_exp<sse2_lanes>>(S, B, D, n_re, n_im, sums, floors);
+}
+
+void gmi_row_sums_sse2_exp(const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+    const double* n_im, double* sums, double* floors)
+{
+    gmi_sums<sse2_lanes, sse2_vector_exp>(S, B, D, n_re, n_im, sums, floors);
 }
 
 void exp_lanes_sse2(const double* x, double* y, int n)

@@ -108,13 +108,13 @@ row_sum_entries row_sums_of(simd_path path)
 {
 #if SORVANE_X86_PATHS
     if (path == simd_path::avx2_exp)
-        return {mc_row_sums_avx2_fma, bound_row_sums_avx2_fma};
+        return {mc_row_sums_avx2_fma, bound_row_sums_avx2_fma, gmi_row_sums_avx2_fma};
     if (path == simd_path::sse2_exp)
-        return {mc_row_sums_sse2_exp, bound_row_sums_sse2_exp};
+        return {mc_row_sums_sse2_exp, bound_row_sums_sse2_exp, gmi_row_sums_sse2_exp};
     if (path == simd_path::sse2)
-        return {mc_row_sums_sse2, bound_row_sums_sse2};
+        return {mc_row_sums_sse2, bound_row_sums_sse2, gmi_row_sums_sse2};
 #else
     (void)path;   // only the portable path exists off x86-64
 #endif
-    return {mc_row_sums_generic, bound_row_sums_generic};
+    return {mc_row_sums_generic, bound_row_sums_generic, gmi_row_sums_generic};
 }

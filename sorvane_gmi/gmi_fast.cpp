@@ -1,9 +1,89 @@
 #include "gmi_fast.h"
 
+#include "core/dimensions.h"
+#include "core/received_table.h"
 #include "gmi_plain.h"
+#include "gmi_steps.h"
+#include "simd/packed_table.h"
+#include "simd/row_sums.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <memory>
 
 double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
-                int T, int bits, const int* labels, double* per_bit, simd_path, noise_fill fill)
+                int T, int bits, const int* labels, double* per_bit, simd_path path, noise_fill fill)
 {
-    return gmi_plain(H, X, noise_power, sim_num, Ns, Nr, T, bits, labels, per_bit, fill);
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int Mp = dim.Mp;
+    const int L = dim.L;
+    const int m = dim.Np * bits;
+    // The draws go to the row sums D at a time, made and summed in the order
+    // t = 1, 2, ... as one at a time (as in mutual_info_fast).
+    constexpr int draws_at_once = 8;
+    const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(D * Mp);
+    complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    // The skip thresholds hold in round-to-nearest alone; a table with a NaN
+    // or an infinity, and one candidate (no label bit), are left to the
+    // plain kernel, on the same table.
+    if (std::fegetround() != FE_TONEAREST || !table.finite || m == 0) {
+        const double result = gmi_plain_draws(S.get(), L, Mp, m, T, sim_num, labels, per_bit, fill, n.get());
+        n.reset();
+        S.release();
+        return result;
+    }
+    packed_label_bits label_bits;
+    const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels, L, m, label_bits);
+    std::unique_ptr<double[]> noise_parts, sums, floors, G;
+    guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
+                     "not enough memory for the split noise vector");
+    guarded_creation([&] {
+        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.Lp]);
+        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.Lp]);
+    }, "not enough memory for the row sums");
+    guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); },
+                     "not enough memory for the label-bit sums");
+    double* a = G.get() + m;
+    double* n_re = noise_parts.get();
+    double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
+    if (path == simd_path::automatic)
+        path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
+    const auto row_sums = row_sums_of(path).gmi;
+    const std::ptrdiff_t Lp = table.Lp;
+
+    for (int t0 = 1; t0 <= sim_num; t0 += D) {
+        const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;
+        for (int u = 0; u < count; ++u) {
+            std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
+            fill(n_u, noise_scale, Mp);
+            noise_energy(n_u, Mp);
+            for (int k = 0; k < Mp; ++k) {
+                n_re[u * Mp + k] = n_u[k].real();
+                n_im[u * Mp + k] = n_u[k].imag();
+            }
+        }
+        row_sums(table, label_bits, count, n_re, n_im, sums.get(), floors.get());
+        for (int u = 0; u < count; ++u) {
+            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
+            const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
+            for (int k = 0; k < m; ++k)
+                a[k] = 0.0;
+            for (int i = 0; i < L; ++i) {
+                const double l_i = row_log(sums_u[i], S.get(), i, n_u, L, Mp);
+                for (int k = 0; k < m; ++k)
+                    a[k] = a[k] + (l_i - bit_log(sums_u[(1 + k) * Lp + i], S.get(), i, n_u, L, Mp, labels,
+                                                 label_bit_mask(k, m)));
+            }
+            for (int k = 0; k < m; ++k)
+                G[k] = G[k] + a[k];
+        }
+    }
+    const double result = gmi_result(G.get(), m, sim_num, L, T, per_bit);
+    n.reset();
+    S.release();
+    return result;
 }

@@ -7,17 +7,9 @@
 #include <cmath>
 #include <memory>
 
-double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
-                 int T, int bits, const int* labels, double* per_bit, noise_fill fill)
+double gmi_plain_draws(const complex_row_matrix s, int L, int Mp, int m, int T, int sim_num, const int* labels,
+                       double* per_bit, noise_fill fill, std::complex<double>* n)
 {
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
-    const int Mp = dim.Mp;
-    const int L = dim.L;
-    const int m = dim.Np * bits;
-
-    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
-    complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
-    const complex_row_matrix s = S.get();
     // The label-bit sums of one row, and G_k and the draw's a_tk.
     std::unique_ptr<double[]> buffers;
     guarded_creation([&] { buffers.reset(new double[3 * static_cast<std::size_t>(m)]()); },
@@ -27,10 +19,10 @@ double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
     double* G = a + m;
 
     for (int t = 1; t <= sim_num; ++t) {
-        fill(n.get(), noise_scale, Mp);
+        fill(n, noise_scale, Mp);
         // The draw's energy takes no part in the GMI; its check that no
         // sample is NaN ends the call as in sorvane.
-        noise_energy(n.get(), Mp);
+        noise_energy(n, Mp);
         for (int k = 0; k < m; ++k)
             a[k] = 0.0;
         for (int i = 0; i < L; ++i) {
@@ -38,20 +30,30 @@ double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
             for (int k = 0; k < m; ++k)
                 s_k[k] = 0.0;
             for (int j = 0; j < L; ++j) {
-                const double e = std::exp(-pair_distance(s[i], s[j], n.get(), Mp));
+                const double e = std::exp(-pair_distance(s[i], s[j], n, Mp));
                 s_i = s_i + e;
                 for (int k = 0; k < m; ++k)
                     if (((labels[i] ^ labels[j]) & label_bit_mask(k, m)) == 0)
                         s_k[k] = s_k[k] + e;
             }
-            const double l_i = row_log(s_i, s, i, n.get(), L, Mp);
+            const double l_i = row_log(s_i, s, i, n, L, Mp);
             for (int k = 0; k < m; ++k)
-                a[k] = a[k] + (l_i - bit_log(s_k[k], s, i, n.get(), L, Mp, labels, label_bit_mask(k, m)));
+                a[k] = a[k] + (l_i - bit_log(s_k[k], s, i, n, L, Mp, labels, label_bit_mask(k, m)));
         }
         for (int k = 0; k < m; ++k)
             G[k] = G[k] + a[k];
     }
-    const double result = gmi_result(G, m, sim_num, L, T, per_bit);
+    return gmi_result(G, m, sim_num, L, T, per_bit);
+}
+
+double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
+                 int T, int bits, const int* labels, double* per_bit, noise_fill fill)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(dim.Mp);
+    complex_rows S(build_received_table(H, X, noise_power, dim.L, dim.Mp, dim.Np), dim.L);
+    const double result = gmi_plain_draws(S.get(), dim.L, dim.Mp, dim.Np * bits, T, sim_num, labels, per_bit, fill,
+                                          n.get());
     n.reset();
     S.release();
     return result;

@@ -18,3 +18,8 @@
 // H is normalised in place. `fill` is the noise source (a seam for tests).
 double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
                  int T, int bits, const int* labels, double* per_bit, noise_fill fill = fill_gauss_noise);
+
+// The draws and the result of gmi_plain over the received table s (L x Mp)
+// that it builds first, with m label bits; n has room for Mp samples.
+double gmi_plain_draws(const complex_row_matrix s, int L, int Mp, int m, int T, int sim_num, const int* labels,
+                       double* per_bit, noise_fill fill, std::complex<double>* n);

@@ -1,5 +1,7 @@
 #include "gmi_steps.h"
 
+#include "core/ln2.h"
+
 #include <iostream>
 
 double underflowed_bit_log(const complex_row_matrix S, int i, const std::complex<double>* n, int L, int Mp,
@@ -30,7 +32,7 @@ double gmi_result(const double* G, int m, int sim_num, int L, int T, double* per
 #if defined(_WIN32)
     const double ln2 = std::log(2.0);
 #else
-    const double ln2 = 0.6931471805599453;
+    const double ln2 = ln_2;
 #endif
     const double draws = static_cast<double>(sim_num);
     bool mean_is_nan = false;

@@ -1,13 +1,18 @@
 // The bit-metric (BICM) kernels: exact relations to the Monte Carlo kernel,
 // the label bits' order, the shifted logarithm of subnormal label-bit sums,
 // the edge cases, and the shipped kernel against the plain one.
+#include "simd/packed_table.h"
+#include "simd/row_sums.h"
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane_gmi/gmi_fast.h"
 #include "sorvane_gmi/gmi_plain.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -210,5 +215,186 @@ TEST(Gmi, EdgeCases)
         ADD_FAILURE() << "no error";
     } catch (const call_error& e) {
         EXPECT_STREQ(e.what(), "NaN occours 1.");
+    }
+}
+
+namespace {
+
+// A seeded permutation of 0..L-1: labels that are not the identity.
+std::vector<int> scrambled_labels(int L, unsigned seed)
+{
+    std::vector<int> labels = identity_labels(L);
+    std::mt19937 gen(seed);
+    std::shuffle(labels.begin(), labels.end(), gen);
+    return labels;
+}
+
+struct gmi_shape {
+    const char* name;
+    int M, N, K, Ns;
+    int sim_num;
+};
+
+// A channel of normal entries and K candidates: the Cartesian product of
+// QPSK points, or normal entries.
+void make_gmi_problem(const gmi_shape& s, unsigned seed, bool qpsk, rows_list& H, rows_list& X)
+{
+    std::mt19937_64 gen(seed);
+    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
+    const std::vector<cplx> q = unit_qam(4);
+    H.assign(s.M, std::vector<cplx>(s.N));
+    for (auto& row : H)
+        for (cplx& h : row)
+            h = {normal(gen), normal(gen)};
+    X.clear();
+    for (int i = 0; i < s.K; ++i) {
+        std::vector<cplx> row(s.N);
+        int code = i;
+        for (int k = s.N - 1; k >= 0; --k) {
+            row[k] = qpsk ? q[code % 4] : cplx(normal(gen), normal(gen));
+            code /= 4;
+        }
+        X.push_back(row);
+    }
+}
+
+const gmi_shape gmi_shapes[] = {
+    {"SISO, L=2", 1, 1, 2, 1, 7},
+    {"SISO, L=4", 1, 1, 4, 1, 19},
+    {"SISO, L=64", 1, 1, 64, 1, 5},
+    {"2 x 2, L=16", 2, 2, 16, 2, 17},
+    {"2 x 2, L=256", 2, 2, 256, 2, 2},
+    {"4 x 4, L=256", 4, 4, 256, 4, 2},
+    {"8 x 2, M'=8, L=16", 8, 2, 16, 2, 9},
+    {"3 x 3, M'=3, L=64", 3, 3, 64, 3, 3},
+    {"5 x 4, T=2, M'=4, L=16", 5, 4, 16, 2, 11},
+    {"1 x 2, M'=0", 1, 2, 4, 1, 3},
+};
+
+} // namespace
+
+TEST(Gmi, ShippedKernelMatchesPlainOnEveryPath)
+{
+    // Result, per-bit values and warnings, bit for bit, with scrambled
+    // labels, across shapes that reach every dimension count of the engine
+    // (1, 2, 4 fixed, others), several column blocks, draws in groups of
+    // eight and a remainder, and SNRs from all terms taken to nearly none.
+    unsigned seed = 500;
+    for (const gmi_shape& s : gmi_shapes)
+        for (bool qpsk : {false, true}) {
+            rows_list h, x;
+            make_gmi_problem(s, seed++, qpsk, h, x);
+            const int T = s.N / s.Ns;
+            const int bits = static_cast<int>(std::log2(static_cast<double>(s.K))) / s.N;
+            const std::vector<int> labels = scrambled_labels(s.K, seed);
+            for (double snr : {-20.0, -5.0, 10.0, 30.0, 60.0}) {
+                const double np = std::pow(10.0, -snr / 10.0);
+                const std::vector<gmi_run> runs =
+                    every_gmi_kernel(h, x, np, s.sim_num, s.Ns, s.M / T, T, bits, labels, 20261224);
+                for (std::size_t k = 1; k < runs.size(); ++k) {
+                    const std::string where = std::string(s.name) + (qpsk ? " QPSK" : " normal") + " at " +
+                                              std::to_string(snr) + " dB, " + path_name(every_simd_path()[k - 1]);
+                    EXPECT_TRUE(same_bits(runs[0].gmi, runs[k].gmi)) << where;
+                    for (std::size_t b = 0; b < runs[0].per_bit.size(); ++b)
+                        EXPECT_TRUE(same_bits(runs[0].per_bit[b], runs[k].per_bit[b])) << where << " bit " << b + 1;
+                    EXPECT_EQ(runs[0].out, runs[k].out) << where;
+                    EXPECT_EQ(runs[0].next_draw, runs[k].next_draw) << where;
+                }
+            }
+        }
+}
+
+TEST(Gmi, ShippedKernelMatchesPlainOnNonFiniteAndUnderflowingData)
+{
+    // A NaN or an infinity in the table (the plain kernel's path), and 1000
+    // receive dimensions at high SNR, where every term of a row underflows
+    // and every sum takes the shifted logarithm.
+    const gmi_shape s = {"2 x 2, L=16", 2, 2, 16, 2, 3};
+    rows_list h, x;
+    make_gmi_problem(s, 55, true, h, x);
+    const std::vector<int> labels = scrambled_labels(16, 3);
+    std::vector<std::pair<rows_list, rows_list>> variants;
+    rows_list hv = h, xv = x;
+    hv[1][0] = {pinf, 0.0};
+    variants.push_back({hv, x});
+    xv[9][1] = {0.5, qnan};
+    variants.push_back({h, xv});
+    xv = x;
+    xv[3][0] = {1e300, 1e300};
+    variants.push_back({h, xv});
+    for (const auto& v : variants)
+        for (double np : {1.0, 0.01}) {
+            const std::vector<gmi_run> runs = every_gmi_kernel(v.first, v.second, np, 3, 2, 2, 1, 2, labels, 7);
+            for (const gmi_run& r : runs) {
+                EXPECT_TRUE(same_bits(runs[0].gmi, r.gmi) || (std::isnan(runs[0].gmi) && std::isnan(r.gmi)));
+                EXPECT_EQ(runs[0].out, r.out);
+            }
+        }
+    const rows_list tall(1000, std::vector<cplx>{{1, 0}});
+    const std::vector<gmi_run> runs = every_gmi_kernel(tall, column(unit_qam(4)), 0.01, 3, 1, 1000, 1, 2, {2, 0, 3, 1}, 9);
+    for (const gmi_run& r : runs) {
+        EXPECT_TRUE(std::isfinite(r.gmi));
+        EXPECT_TRUE(same_bits(runs[0].gmi, r.gmi));
+        EXPECT_TRUE(same_bits(runs[0].per_bit[0], r.per_bit[0]) && same_bits(runs[0].per_bit[1], r.per_bit[1]));
+    }
+}
+
+TEST(Gmi, EngineRowSumsMatchEachRowsPlainSums)
+{
+    // The engine's m + 1 sums of every row and draw, against each row's sums
+    // taken in increasing j from +0 in the plain kernel's operations: a
+    // fault that the average over rows would hide shows here.
+    std::mt19937_64 gen(42);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    const struct { int L, Mp, D; double scale; } cases[] = {
+        {2, 1, 1, 1.0}, {4, 2, 3, 3.0}, {16, 4, 8, 10.0}, {64, 3, 5, 0.3}, {256, 2, 8, 30.0}, {256, 4, 2, 1.0},
+        {128, 5, 8, 100.0}, {32, 1, 8, 1000.0},
+    };
+    for (const auto& c : cases) {
+        int m = 0;
+        while ((1 << m) < c.L)
+            ++m;
+        complex_rows S;
+        S.create(c.L, c.Mp);
+        for (int i = 0; i < c.L; ++i)
+            for (int k = 0; k < c.Mp; ++k)
+                S.get()[i][k] = {c.scale * normal(gen), c.scale * normal(gen)};
+        std::vector<cplx> n(static_cast<std::size_t>(c.D) * c.Mp);
+        std::vector<double> n_re, n_im;
+        for (cplx& v : n) {
+            v = {normal(gen) * noise_scale, normal(gen) * noise_scale};
+            n_re.push_back(v.real());
+            n_im.push_back(v.imag());
+        }
+        const std::vector<int> labels = scrambled_labels(c.L, c.L + c.Mp);
+        packed_table table;
+        const std::unique_ptr<double[]> packed = new_packed_table(S.get(), c.L, c.Mp, table);
+        packed_label_bits B;
+        const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels.data(), c.L, m, B);
+        for (simd_path path : every_simd_path()) {
+            std::vector<double> sums(static_cast<std::size_t>(c.D) * (m + 1) * table.Lp, -1.0);
+            std::vector<double> floors(static_cast<std::size_t>(c.D) * table.Lp, -1.0);
+            row_sums_of(path).gmi(table, B, c.D, n_re.data(), n_im.data(), sums.data(), floors.data());
+            int wrong = 0;
+            for (int u = 0; u < c.D; ++u)
+                for (int i = 0; i < c.L; ++i) {
+                    std::vector<double> want(m + 1, 0.0);
+                    for (int j = 0; j < c.L; ++j) {
+                        const double e = std::exp(-pair_distance(S.get()[i], S.get()[j], n.data() + u * c.Mp, c.Mp));
+                        want[0] = want[0] + e;
+                        for (int k = 0; k < m; ++k)
+                            if (((labels[i] >> (m - 1 - k)) & 1) == ((labels[j] >> (m - 1 - k)) & 1))
+                                want[1 + k] = want[1 + k] + e;
+                    }
+                    for (int k = 0; k <= m; ++k) {
+                        const double got = sums[(static_cast<std::size_t>(u) * (m + 1) + k) * table.Lp + i];
+                        if (bits_of(got) != bits_of(want[k]) && wrong++ < 3)
+                            ADD_FAILURE() << "L = " << c.L << ", M' = " << c.Mp << ", " << path_name(path) << ": draw "
+                                          << u << ", row " << i << ", sum " << k << ": expected " << hex_of(want[k])
+                                          << ", got " << hex_of(got);
+                    }
+                }
+            EXPECT_EQ(wrong, 0) << "L = " << c.L << ", M' = " << c.Mp << ", " << path_name(path);
+        }
     }
 }
