@@ -9,6 +9,7 @@
 #include "support.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -398,3 +399,32 @@ TEST(Gmi, EngineRowSumsMatchEachRowsPlainSums)
         }
     }
 }
+
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+
+TEST(Gmi, OtherRoundingModesTakeThePlainKernel)
+{
+    // Rounding upward, toward zero, or flushing subnormals, set in the SSE
+    // unit alone (MXCSR) or through the C library: the shipped kernel gives
+    // the plain kernel's bits in that mode.
+    rows_list h, x;
+    make_gmi_problem({"2 x 2, L=16", 2, 2, 16, 2, 9}, 77, true, h, x);
+    const std::vector<int> labels = scrambled_labels(16, 5);
+    const unsigned saved = _mm_getcsr();
+    for (unsigned mode : {0x4000u, 0x6000u, 0x8000u, 0x0040u}) {
+        _mm_setcsr((saved & ~0xe040u) | mode);
+        for (double np : {0.3, 1e-3}) {
+            const std::vector<gmi_run> runs = every_gmi_kernel(h, x, np, 9, 2, 2, 1, 2, labels, 3);
+            for (std::size_t k = 1; k < runs.size(); ++k)
+                EXPECT_TRUE(same_bits(runs[0].gmi, runs[k].gmi)) << std::hex << "MXCSR mode " << mode;
+        }
+        _mm_setcsr(saved);
+    }
+    std::fesetround(FE_UPWARD);
+    const std::vector<gmi_run> runs = every_gmi_kernel(h, x, 1e-3, 9, 2, 2, 1, 2, labels, 3);
+    std::fesetround(FE_TONEAREST);
+    for (const gmi_run& r : runs)
+        EXPECT_TRUE(same_bits(runs[0].gmi, r.gmi)) << "fesetround(FE_UPWARD)";
+}
+#endif
