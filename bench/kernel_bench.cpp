@@ -7,6 +7,9 @@
 //                          medians of at least 5 rounds
 //   kernel_bench --check   one short run of every workload; exit 1 on any
 //                          difference in bits
+//   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
+//                          the shipped sorvane on the same draws, against the
+//                          speed targets
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
@@ -25,6 +28,8 @@
 #include "sorvane/noise_source.h"
 #include "sorvane_floor/lower_bound_fast.h"
 #include "sorvane_floor/lower_bound_plain.h"
+#include "sorvane_gmi/gmi_fast.h"
+#include "sorvane_gmi/gmi_plain.h"
 
 #include <algorithm>
 #include <chrono>
@@ -99,7 +104,9 @@ std::vector<cplx> unit_qam(int order)
     return c;
 }
 
-problem make_problem(const workload& w)
+// Gray order (point k carries label k) when gray is set: the in-phase
+// index is the inverse binary-reflected Gray code of the label's high half.
+problem make_problem(const workload& w, bool gray = false)
 {
     std::mt19937_64 gen(42);
     std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
@@ -115,7 +122,20 @@ problem make_problem(const workload& w)
     for (auto& row : p.H)
         for (cplx& h : row)
             h *= std::sqrt(w.Nr / fro);
-    const std::vector<cplx> c = unit_qam(w.order);
+    std::vector<cplx> c = unit_qam(w.order);
+    if (gray) {
+        const int side = static_cast<int>(std::lround(std::sqrt(double(w.order))));
+        const auto inverse_gray = [](int g) {
+            int a = g;
+            for (int shift = g >> 1; shift != 0; shift >>= 1)
+                a ^= shift;
+            return a;
+        };
+        std::vector<cplx> ordered;
+        for (int k = 0; k < w.order; ++k)
+            ordered.push_back(c[inverse_gray(k / side) * side + inverse_gray(k % side)]);
+        c = ordered;
+    }
     long K = 1;
     for (int k = 0; k < w.Nt; ++k)
         K *= w.order;
@@ -266,6 +286,23 @@ side_by_side measure(const problem& p, int repeats, const kernel_fn& plain, cons
     return m;
 }
 
+// Several kernels in turn, round after round, as measure does; medians.
+std::vector<measured> measure_all(const problem& p, int repeats, const std::vector<kernel_fn>& kernels)
+{
+    std::vector<std::vector<double>> seconds(kernels.size());
+    std::vector<measured> m(kernels.size());
+    double total = 0.0;
+    for (int r = 0; r < repeats || (repeats > 1 && total < 0.5 && r < 401); ++r)
+        for (std::size_t k = 0; k < kernels.size(); ++k) {
+            m[k] = run_once(p, kernels[k]);
+            seconds[k].push_back(m[k].seconds);
+            total += m[k].seconds;
+        }
+    for (std::size_t k = 0; k < kernels.size(); ++k)
+        m[k].seconds = median(seconds[k]);
+    return m;
+}
+
 std::string mib(std::size_t bytes)
 {
     char text[32];
@@ -329,11 +366,66 @@ int exp_long()
 #endif
 }
 
+// The bit-metric kernels with Gray labels: plain, shipped, and the shipped
+// sorvane on the same workload and draws; false on a difference in bits or,
+// outside a check, a speed target missed (at least 3x the plain kernel's
+// speed at -5 dB and 10x at 30 dB, at most twice sorvane's time at -5 dB).
+bool gmi_table(simd_path path, bool check)
+{
+    const workload workloads[] = {
+        {"16-QAM 2x2 Gray (L=256,m=8)", 2, 2, 16, 200},
+        {"QPSK 4x4 Gray (L=256,m=8)", 4, 4, 4, 200},
+        {"64-QAM 1x1 Gray (L=64,m=6)", 1, 1, 64, 4000},
+    };
+    std::printf("%-29s %-16s %4s %10s %10s %6s %10s %9s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
+                "shipped ms", "ratio", "sorvane ms", "vs sorv.", "plain MiB", "ship MiB", "bits");
+    bool identical_all = true, targets = true;
+    for (const workload& w : workloads) {
+        const problem p = make_problem(w, true);
+        const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+        const int m = d.Np * p.bits;
+        std::vector<int> labels(d.L);
+        for (int i = 0; i < d.L; ++i)
+            labels[i] = i;
+        std::vector<double> per_bit(m);
+        const int draws = check ? std::min(w.draws, 3) : w.draws;
+        for (double snr : {-5.0, 10.0, 30.0}) {
+            const double np = std::pow(10.0, -snr / 10.0);
+            const std::vector<measured> r = measure_all(p, check ? 1 : 5, {
+                [&](complex_row_matrix H, complex_row_matrix X) {
+                    return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit.data());
+                },
+                [&](complex_row_matrix H, complex_row_matrix X) {
+                    return gmi_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit.data(), path);
+                },
+                [&](complex_row_matrix H, complex_row_matrix X) {
+                    return mutual_info_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, path);
+                },
+            });
+            const bool identical = std::memcmp(&r[0].value, &r[1].value, sizeof(double)) == 0;
+            identical_all = identical_all && identical;
+            const double ratio = r[0].seconds / r[1].seconds, vs = r[1].seconds / r[2].seconds;
+            const bool met = snr == -5.0 ? ratio >= 3.0 && vs <= 2.0 : snr == 30.0 ? ratio >= 10.0 : true;
+            targets = targets && met;
+            char kernel[32];
+            std::snprintf(kernel, sizeof kernel, "sorvane_gmi x%d", draws);
+            std::printf("%-29s %-16s %4.0f %10.3f %10.3f %5.2fx %10.3f %8.2fx %9s %8s %s%s\n", w.name, kernel, snr,
+                        1e3 * r[0].seconds, 1e3 * r[1].seconds, ratio, 1e3 * r[2].seconds, vs,
+                        mib(r[0].peak).c_str(), mib(r[1].peak).c_str(), identical ? "identical" : "DIFFERENT",
+                        check || met ? "" : "  (target missed)");
+        }
+    }
+    std::printf("\n%s\n", identical_all ? "all bit-metric results bit-identical" : "BIT-METRIC RESULTS DIFFER");
+    if (!check)
+        std::printf("%s\n", targets ? "every speed target met" : "A SPEED TARGET MISSED");
+    return identical_all && (check || targets);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool check = false;
+    bool check = false, gmi_only = false;
     simd_path path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--check") == 0)
@@ -346,8 +438,10 @@ int main(int argc, char** argv)
             path = simd_path::generic;
         else if (std::strcmp(argv[a], "--exp-long") == 0)
             return exp_long();
+        else if (std::strcmp(argv[a], "--gmi") == 0)
+            gmi_only = true;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--sse2 | --scalar | --generic] | --exp-long\n");
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--sse2 | --scalar | --generic] | --exp-long\n");
             return 2;
         }
     }
@@ -362,6 +456,8 @@ int main(int argc, char** argv)
     std::printf("shipped path: %s; plain, shipped and exp floor in turn; medians of at least %d rounds\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
                 : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
                 : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable", repeats);
+    if (gmi_only)
+        return gmi_table(path, check) ? 0 : 1;
     std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
                 "shipped ms", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
     bool all_identical = true;
@@ -407,6 +503,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::printf("\n%s\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
-    return all_identical ? 0 : 1;
+    std::printf("\n%s\n\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
+    const bool gmi_ok = gmi_table(path, check);
+    return all_identical && gmi_ok ? 0 : 1;
 }

@@ -19,6 +19,16 @@
 #include <cstddef>
 #include <type_traits>
 
+// Unrolls the loops over a group of label bits, so that their sums stay in
+// registers.
+#if defined(__clang__)
+#define SORVANE_UNROLL_BITS _Pragma("unroll 8")
+#elif defined(__GNUC__)
+#define SORVANE_UNROLL_BITS _Pragma("GCC unroll 8")
+#else
+#define SORVANE_UNROLL_BITS
+#endif
+
 namespace {
 
 // The lanes' term exp(a), a = -d, in the lanes whose term may change a sum
@@ -59,6 +69,53 @@ SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::re
 // The most label bits a call can have: L = 2^m < 2^31.
 constexpr int most_label_bits = 30;
 
+// The label bits whose sums take a block's kept terms together: their
+// additions are independent, so that they overlap.
+constexpr int bits_at_once = 8;
+
+template <class V>
+struct bit_sums_args {
+    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * Lp further
+    std::ptrdiff_t Lp;
+    int k0;
+    int count;                       // kept terms
+    const typename V::reg* kept;
+    const int* kept_column;
+    const typename V::reg (*same)[most_label_bits];
+};
+
+// The sums of label bits k0 .. k0 + G - 1 take the kept terms, each in the
+// lanes that share its column's bit, in increasing j; returns the largest of
+// `threshold` and their skip thresholds. A term is t * 1.0 = t in those
+// lanes and t * 0.0 = +0 in the others: on a finite table every kept term is
+// +0 or exp of an argument in [-inf, 0], so in [0, 1], never NaN.
+template <class V, int G>
+SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, typename V::reg threshold)
+{
+    typename V::reg sk[G];
+    SORVANE_UNROLL_BITS
+    for (int g = 0; g < G; ++g)
+        sk[g] = V::load(a.sums + g * a.Lp);
+    for (int c = 0; c < a.count; ++c) {
+        const typename V::reg t = a.kept[c];
+        const typename V::reg* same = a.same[a.kept_column[c]] + a.k0;
+        SORVANE_UNROLL_BITS
+        for (int g = 0; g < G; ++g)
+            sk[g] = V::add(sk[g], V::mul(t, same[g]));
+    }
+    SORVANE_UNROLL_BITS
+    for (int g = 0; g < G; ++g) {
+        V::store(a.sums + g * a.Lp, sk[g]);
+        threshold = V::max(threshold, lane_skip_thresholds<V>(sk[g]));
+    }
+    return threshold;
+}
+
+// For each draw, lane group and block of columns: the terms are taken
+// column by column into the total, as the Monte Carlo policy takes them,
+// and kept; then each label bit's sum takes the kept terms in increasing j,
+// each masked to the lanes that share the column's bit (the masks depend
+// on the rows and columns alone: formed once a block for every draw).
 template <class V, class E, int Mc>
 void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
                   double* sums, double* floors)
@@ -75,18 +132,21 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * Lp; ++i)
         floors[i] = arg_floor(0.0);
     const bool first_look = Mc >= 4 && S.finite;
-    // The lanes of a row group whose label bit k is set (same[k][1]) and
-    // clear (same[k][0]): those that share column j's bit k.
-    reg same[most_label_bits][2];
-    reg sk[most_label_bits];
+    // same[jo][k]: 1.0 in the lanes whose label bit k equals column j0 + jo's,
+    // else 0.0.
+    reg same[column_block][most_label_bits];
+    // The block's taken terms, and their columns' offsets.
+    reg kept[column_block];
+    int kept_column[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
         for (int i0 = 0; i0 < L; i0 += W) {
             diff.fill(S, i0, j0, n);
             for (int k = 0; k < m; ++k) {
-                const reg bits = V::load(B.bit + k * Lp + i0);
-                same[k][1] = V::above(bits, V::set1(0.5));
-                same[k][0] = V::above(V::set1(0.5), bits);
+                const reg set = V::load(B.bit + k * Lp + i0);
+                const reg clear = V::sub(V::set1(1.0), set);
+                for (int jo = 0; jo < n; ++jo)
+                    same[jo][k] = B.bit[k * Lp + j0 + jo] != 0.0 ? set : clear;
             }
             for (int u = 0; u < D; ++u) {
                 const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(u) * Mp,
@@ -94,9 +154,8 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                 double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
                 double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * Lp;
                 reg s = V::load(sums_u + i0);
-                for (int k = 0; k < m; ++k)
-                    sk[k] = V::load(sums_u + (1 + k) * Lp + i0);
                 const reg floor_lanes = V::load(floors_u + i0);
+                int count = 0;
                 const auto columns = [&](auto range) SORVANE_LAMBDA_INLINE {
                     constexpr bool in_range = decltype(range)::value;
                     const reg ceiling_lanes = V::neg(floor_lanes);
@@ -107,31 +166,28 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                         a = in_range ? policy.rest(diff, jo, sq0) : V::neg(policy.rest(diff, jo, sq0));
                         return true;
                     };
-                    // Column j's term into the total and into the sums of
-                    // the bits the lane shares with column j.
-                    const auto add = [&](reg a, int j) SORVANE_LAMBDA_INLINE {
+                    const auto add = [&](reg a, int jo) SORVANE_LAMBDA_INLINE {
                         reg t;
                         const bool taken = in_range ? lane_terms_in_range<V, E>(a, ceiling_lanes, t)
                                                     : lane_terms<V, E>(a, floor_lanes, t);
                         if (!taken)
                             return;
                         s = V::add(s, t);
-                        for (int k = 0; k < m; ++k) {
-                            const int b = B.bit[k * Lp + j] != 0.0;
-                            sk[k] = V::add(sk[k], V::blend(V::zero(), t, same[k][b]));
-                        }
+                        kept[count] = t;
+                        kept_column[count] = jo;
+                        ++count;
                     };
                     reg a = V::zero(), a_next = V::zero();
                     bool needed = argument_of(0, a);
                     for (int jo = 0; jo + 1 < n; ++jo) {
                         const bool needed_next = argument_of(jo + 1, a_next);
                         if (needed)
-                            add(a, j0 + jo);
+                            add(a, jo);
                         a = a_next;
                         needed = needed_next;
                     }
                     if (needed)
-                        add(a, j0 + n - 1);
+                        add(a, n - 1);
                 };
                 if (S.finite && V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
                     columns(std::true_type());
@@ -142,9 +198,19 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                 // smallest (a NaN sum, which no term changes, has the
                 // smallest threshold and so takes no part).
                 reg threshold = lane_skip_thresholds<V>(s);
-                for (int k = 0; k < m; ++k) {
-                    V::store(sums_u + (1 + k) * Lp + i0, sk[k]);
-                    threshold = V::max(threshold, lane_skip_thresholds<V>(sk[k]));
+                for (int k0 = 0; k0 < m; k0 += bits_at_once) {
+                    const bit_sums_args<V> args = {sums_u + (1 + k0) * Lp + i0, Lp, k0, count, kept, kept_column,
+                                                   same};
+                    switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
+                    case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
+                    case 2: threshold = add_bit_sums<V, 2>(args, threshold); break;
+                    case 3: threshold = add_bit_sums<V, 3>(args, threshold); break;
+                    case 4: threshold = add_bit_sums<V, 4>(args, threshold); break;
+                    case 5: threshold = add_bit_sums<V, 5>(args, threshold); break;
+                    case 6: threshold = add_bit_sums<V, 6>(args, threshold); break;
+                    case 7: threshold = add_bit_sums<V, 7>(args, threshold); break;
+                    default: threshold = add_bit_sums<V, 8>(args, threshold); break;
+                    }
                 }
                 V::store(floors_u + i0, V::neg(threshold));
             }

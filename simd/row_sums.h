@@ -10,7 +10,8 @@
 // On a table whose every entry is finite, with finite noise, and in
 // round-to-nearest, every entry gives the plain kernels' sums bit for bit,
 // on a CPU where its instruction set runs and, for the vector exps, where
-// the platform's exp is the variant they reproduce.
+// the platform's exp is the variant they reproduce; the bit-metric entries
+// take such tables alone.
 #pragma once
 
 #include "packed_table.h"

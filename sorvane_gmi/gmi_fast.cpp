@@ -8,6 +8,7 @@
 #include "simd/row_sums.h"
 
 #include <cfenv>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -94,10 +95,18 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
             for (int k = 0; k < m; ++k)
                 a[k] = 0.0;
             for (int i = 0; i < L; ++i) {
-                const double l_i = row_log(sums_u[i], S.get(), i, n_u, L, Mp);
-                for (int k = 0; k < m; ++k)
-                    a[k] = a[k] + (l_i - bit_log(sums_u[(1 + k) * Lp + i], S.get(), i, n_u, L, Mp, labels,
-                                                 label_bit_mask(k, m)));
+                const double s_i = sums_u[i];
+                const double l_i = row_log(s_i, S.get(), i, n_u, L, Mp);
+                // Where s_ik is s_i itself (at high SNR, most bits) and not
+                // below DBL_MIN, ln s_i - ln s_ik is l_i - l_i = +0: its
+                // logarithm is not taken again.
+                for (int k = 0; k < m; ++k) {
+                    const double s_ik = sums_u[(1 + k) * Lp + i];
+                    const double g = s_ik == s_i && s_i >= DBL_MIN
+                                         ? 0.0
+                                         : l_i - bit_log(s_ik, S.get(), i, n_u, L, Mp, labels, label_bit_mask(k, m));
+                    a[k] = a[k] + g;
+                }
             }
             for (int k = 0; k < m; ++k)
                 G[k] = G[k] + a[k];
