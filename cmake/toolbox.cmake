@@ -19,7 +19,9 @@ set(TOOLBOX_HELPERS
 set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr.m
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr_parallel.m
-    ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m)
+    ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
+    ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m)
 
 # --- cmake --install build --prefix DIR: DIR/sorvane/ -------------------------
 # Only the plug-ins, never the stand-in host libraries or test programs.

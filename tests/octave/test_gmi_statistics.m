@@ -1,7 +1,8 @@
 % sorvane_gmi against an independent computation and against sorvane:
 % Gauss-Hermite quadrature on one antenna (Gray and natural 16-QAM, three
 % SNRs, within four standard errors), GMI <= MI within the paired standard
-% error, Gray above natural labels, and the limits at high and low SNR.
+% error, Gray above natural labels at moderate SNR and below them at low
+% SNR, and the limits at high and low SNR.
 % Seeded: deterministic.
 sim_num = 20000;
 natural = 0:15;
@@ -86,4 +87,16 @@ for c = 1:rows(cases)
     expect_true(abs(low) < 5e-3, '%s: %.6f at low SNR', name, low);
   end
 end
+% At low SNR natural labels beat Gray on 16-QAM (the quadrature gives
+% 0.1354 against 0.1128 bits at -10 dB): the paired estimates must show it.
+values = zeros(batches, 2);
+for b = 1:batches
+  sorvane_seed(900 + b);
+  values(b, 1) = sorvane_gmi(complex(1, 0), qam(16, 'gray'), 10, 1, 500);
+  sorvane_seed(900 + b);
+  values(b, 2) = sorvane_gmi(complex(1, 0), qam(16), 10, 1, 500);
+end
+d = values(:, 2) - values(:, 1);
+printf('\n16-QAM 1x1 at -10 dB: natural - Gray %.5f, paired se %.2e\n', mean(d), std(d) / sqrt(batches));
+expect_true(mean(d) > 3 * std(d) / sqrt(batches), 'natural not above Gray at -10 dB');
 printf('gmi statistics: passed\n');

@@ -21,11 +21,12 @@ status=0
 got=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 expected="sorvane/Contents.m sorvane/LICENSE sorvane/README.md sorvane/candidate_vectors.m
 sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi_vs_snr_parallel.m
+sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m
 sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sorvane.mexa64
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
-sorvane/sorvane_seed.mexa64"
+sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64"
 [ -f "$build/win64/sorvane.mexw64" ] &&
-    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64"
+    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)
 if [ "$got" != "$expected" ]; then
     echo "FAIL: the archive holds"
@@ -43,14 +44,18 @@ OCTAVE_HISTFILE=/dev/null HOME=$work octave-cli --norc --no-history --no-window-
     printf('bound: %s\n', num2hex(x));
     sorvane_seed(1);
     printf('estimate: %d\n', isfinite(sorvane(complex(1, 0), qam(4), 0.5, 1, 10)));
+    printf('far apart: %s\n', num2hex(sorvane_gmi(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 10)));
     help sorvane
-    help sorvane_floor" >octave.txt 2>&1 || true
+    help sorvane_floor
+    help sorvane_gmi" >octave.txt 2>&1 || true
 grep -q "sorvane' is a function from the file $folder/sorvane.mex" octave.txt ||
     { echo "FAIL: the plug-in is not what runs"; status=1; }
 grep -q "bound: 3fd7f2ac21860e22" octave.txt || { echo "FAIL: wrong bound"; status=1; }
 grep -q "estimate: 1" octave.txt || { echo "FAIL: no estimate"; status=1; }
 grep -q "Monte Carlo estimate of the mutual information" octave.txt || { echo "FAIL: help sorvane found no text"; status=1; }
 grep -q "Closed-form lower bound" octave.txt || { echo "FAIL: help sorvane_floor found no text"; status=1; }
+grep -q "far apart: 3ff0000000000000" octave.txt || { echo "FAIL: sorvane_gmi did not give exactly 1 bit"; status=1; }
+grep -q "Monte Carlo estimate of the BICM rate" octave.txt || { echo "FAIL: help sorvane_gmi found no text"; status=1; }
 [ "$status" -eq 0 ] || cat octave.txt
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 echo "$got" | while read -r f; do printf '  %8d %s\n' "$(stat -c %s "$work/unpacked/$f")" "$f"; done

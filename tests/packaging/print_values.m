@@ -1,5 +1,5 @@
 % Prints, one line each, the bit patterns of a fixed list of calls of the
-% three plug-ins found on the path, and their help's first line: two
+% plug-ins found on the path, and their help's first line: two
 % builds of the plug-ins must print the same lines.
 H = complex([0.8 -0.3; 0.2 1.1], [0.1 0.5; -0.6 0]);
 X = candidate_vectors(qam(4), 2);
@@ -19,4 +19,15 @@ try
   sorvane(H, X, 0.4, 2);
 catch err
   printf('refusal: %s\n', err.message);
+end
+sorvane_seed(5);
+[g, p] = sorvane_gmi(H, X16, 0.1, 2, 5);
+printf('gmi seed 5 16-QAM pairs: %s, per bit %s\n', num2hex(g), strjoin(cellstr(num2hex(p(:))).', ' '));
+sorvane_seed(5);
+printf('gmi seed 5 QPSK pairs, scrambled labels: %s\n', ...
+       num2hex(sorvane_gmi(H, X, 0.4, 2, 40, [5 12 0 9 3 14 7 1 10 15 2 8 13 4 11 6])));
+try
+  sorvane_gmi(H, X, 0.4, 2, 40, 0:14);
+catch err
+  printf('gmi refusal: %s\n', err.message);
 end
