@@ -131,7 +131,7 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
         sums[i] = 0.0;
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * Lp; ++i)
         floors[i] = arg_floor(0.0);
-    const bool first_look = Mc >= 4 && S.finite;
+    const bool first_look = takes_first_look(Mp);
     // same[jo][k]: 1.0 in the lanes whose label bit k equals column j0 + jo's,
     // else 0.0.
     reg same[column_block][most_label_bits];
@@ -189,7 +189,7 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                     if (needed)
                         add(a, n - 1);
                 };
-                if (S.finite && V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
+                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
                     columns(std::true_type());
                 else
                     columns(std::false_type());
@@ -228,6 +228,7 @@ void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const do
     case 1: gmi_sums_for<V, E, 1>(S, B, D, n_re, n_im, sums, floors); break;
     case 2: gmi_sums_for<V, E, 2>(S, B, D, n_re, n_im, sums, floors); break;
     case 4: gmi_sums_for<V, E, 4>(S, B, D, n_re, n_im, sums, floors); break;
+    case 8: gmi_sums_for<V, E, 8>(S, B, D, n_re, n_im, sums, floors); break;
     default: gmi_sums_for<V, E, 0>(S, B, D, n_re, n_im, sums, floors); break;
     }
 }

@@ -5,34 +5,13 @@
 #include "gmi_plain.h"
 #include "gmi_steps.h"
 #include "simd/packed_table.h"
+#include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
 
-#include <cfenv>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <memory>
-
-#if defined(__x86_64__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
-namespace {
-
-// Whether the double operations round to nearest with gradual underflow,
-// which the skip thresholds assume: the C library's mode, and on x86-64 the
-// SSE unit's own (MXCSR: rounding bits 13-14, flush-to-zero bit 15,
-// denormals-are-zero bit 6), which can be set apart from it.
-bool nearest_rounding()
-{
-#if defined(__x86_64__) || defined(_M_X64)
-    if ((_mm_getcsr() & 0xe040u) != 0)
-        return false;
-#endif
-    return std::fegetround() == FE_TONEAREST;
-}
-
-} // namespace
 
 double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
                 int T, int bits, const int* labels, double* per_bit, simd_path path, noise_fill fill)
@@ -45,14 +24,15 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     // t = 1, 2, ... as one at a time (as in mutual_info_fast).
     constexpr int draws_at_once = 8;
     const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
-    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(D * Mp);
+    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(static_cast<std::ptrdiff_t>(D) * Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
-    // The skip thresholds hold in round-to-nearest with gradual underflow
-    // alone; other modes, a table with a NaN or an infinity, and one
-    // candidate (no label bit) are left to the plain kernel, on the same table.
-    if (!nearest_rounding() || !table.finite || m == 0) {
+    // The skip thresholds hold in round-to-nearest alone (see
+    // rounding_mode.h); other modes, a table with a NaN or an infinity, and
+    // one candidate (no label bit) are left to the plain kernel, on the same
+    // table.
+    if (!rounds_to_nearest() || !table.finite || m == 0) {
         const double result = gmi_plain_draws(S.get(), L, Mp, m, T, sim_num, labels, per_bit, fill, n.get());
         n.reset();
         S.release();

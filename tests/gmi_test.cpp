@@ -1,6 +1,7 @@
 // The bit-metric (BICM) kernels: exact relations to the Monte Carlo kernel,
 // the label bits' order, the shifted logarithm of subnormal label-bit sums,
 // the edge cases, and the shipped kernel against the plain one.
+#include "fp_environments.h"
 #include "simd/packed_table.h"
 #include "simd/row_sums.h"
 #include "sorvane/mutual_info_plain.h"
@@ -400,31 +401,24 @@ TEST(Gmi, EngineRowSumsMatchEachRowsPlainSums)
     }
 }
 
-#if defined(__x86_64__)
-#include <xmmintrin.h>
-
-TEST(Gmi, OtherRoundingModesTakeThePlainKernel)
+TEST(Gmi, EveryFloatingPointEnvironmentGivesThePlainBits)
 {
-    // Rounding upward, toward zero, or flushing subnormals, set in the SSE
-    // unit alone (MXCSR) or through the C library: the shipped kernel gives
-    // the plain kernel's bits in that mode.
+    // Each directed rounding mode (through fesetround or in MXCSR alone) and
+    // flush-to-zero: the shipped kernel on every path gives the plain
+    // kernel's bits in that environment.
     rows_list h, x;
     make_gmi_problem({"2 x 2, L=16", 2, 2, 16, 2, 9}, 77, true, h, x);
-    const std::vector<int> labels = scrambled_labels(16, 5);
-    const unsigned saved = _mm_getcsr();
-    for (unsigned mode : {0x4000u, 0x6000u, 0x8000u, 0x0040u}) {
-        _mm_setcsr((saved & ~0xe040u) | mode);
+    rows_list h16, x16;
+    make_gmi_problem({"2 x 2, L=256", 2, 2, 256, 2, 3}, 78, false, h16, x16);
+    for (const fp_environment& env : fp_environments())
         for (double np : {0.3, 1e-3}) {
-            const std::vector<gmi_run> runs = every_gmi_kernel(h, x, np, 9, 2, 2, 1, 2, labels, 3);
-            for (std::size_t k = 1; k < runs.size(); ++k)
-                EXPECT_TRUE(same_bits(runs[0].gmi, runs[k].gmi)) << std::hex << "MXCSR mode " << mode;
+            const fp_environment_scope scope(env);
+            for (const auto& c : {std::make_pair(&h, &x), std::make_pair(&h16, &x16)}) {
+                const int L = static_cast<int>(c.second->size());
+                const std::vector<gmi_run> runs = every_gmi_kernel(*c.first, *c.second, np, 9, 2, 2, 1, L == 16 ? 2 : 4,
+                                                                   scrambled_labels(L, 5), 3);
+                for (std::size_t k = 1; k < runs.size(); ++k)
+                    EXPECT_TRUE(same_bits(runs[0].gmi, runs[k].gmi)) << env.name << ", L = " << L << ", " << np;
+            }
         }
-        _mm_setcsr(saved);
-    }
-    std::fesetround(FE_UPWARD);
-    const std::vector<gmi_run> runs = every_gmi_kernel(h, x, 1e-3, 9, 2, 2, 1, 2, labels, 3);
-    std::fesetround(FE_TONEAREST);
-    for (const gmi_run& r : runs)
-        EXPECT_TRUE(same_bits(runs[0].gmi, r.gmi)) << "fesetround(FE_UPWARD)";
 }
-#endif

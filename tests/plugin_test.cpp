@@ -279,6 +279,14 @@ TEST(Plugins, EveryFloatingPointEnvironmentGivesThePlainBits)
                 << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
             EXPECT_TRUE(same_bits(plain_estimate(c.H, c.X, c.noise_power, 2, c.sim_num, 5), mc.value))
                 << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
+            std::srand(5);
+            const host_result gmi = call_host(sorvane_gmi(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            const gmi_outcome expected = plain_gmi(c.H, c.X, c.noise_power, 2, c.sim_num, 5);
+            ASSERT_TRUE(gmi.ok) << gmi.error;
+            EXPECT_TRUE(same_bits(expected.gmi, gmi.value))
+                << "sorvane_gmi, " << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
+            for (std::size_t k = 0; k < expected.per_bit.size(); ++k)
+                EXPECT_TRUE(same_bits(expected.per_bit[k], gmi.second.at(k))) << "sorvane_gmi per_bit, " << env.name;
         }
 }
 
@@ -304,6 +312,7 @@ TEST(Plugins, TheCallersErrnoIsLeftAsItWas)
             {sorvane_floor(), {H.get(), X.get(), np.get(), Ns.get()}},
             {sorvane(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}},
             {sorvane_floor(), {H.get(), X.get(), np.get(), bad_Ns.get()}},
+            {sorvane_gmi(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}},
         };
         for (const auto& call : calls) {
             errno = 4242;
