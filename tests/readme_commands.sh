@@ -35,6 +35,7 @@ pkg install sorvane-0.2.0.tar.gz|skip: tests/packaging/check_octave_package.sh i
 bash scripts/main.sh|skip: test.sh is what runs this test; main.sh takes a minute and is run on its own (the main job)
 addpath('/path/to/sorvane/build')|octave|s|/path/to/sorvane/build|BUILD|g; s|/path/to/sorvane|ROOT|g
 sorvane_seed(20261223 + k);|octave|1i k = 1;
+Xg = candidate_vectors(qam(16, 'gray'), 2);|octave
 pkg load parallel|skip: needs servers on other machines; tests/octave/test_cluster.m runs the same calls against a server on the loopback address
 cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 import numpy as np, sorvane|python
@@ -97,6 +98,8 @@ if [ -s "$session" ]; then
     cat >>"$session" <<'END'
 assert(isfinite(mi) && isfinite(bound) && isfinite(se) && se > 0, 'non-finite results');
 assert(bound > 0 && bound < mi && mi < 8, 'the estimate is not between the bound and the rate');
+assert(isfinite(gmi) && isfinite(gmi_se) && gmi_se > 0 && isequal(size(per_bit), [1 8]), 'sorvane_gmi results');
+assert(cost > 0 && gmi < 8, 'the GMI is not below the mutual information');
 disp('README blocks: done');
 END
     out=$(octave "$session" 2>&1)
@@ -128,6 +131,7 @@ mkoctfile --mex|skip: sorvane_build's Octave branch, which check_sorvane_build.s
 bash scripts/test.sh|skip: what runs this test
 build/bench/kernel_bench|skip: the benchmark (minutes)
 kernel_bench --check|skip: the bench_bit_identity test
+build/bench/kernel_bench --gmi|skip: the bit-metric benchmark (a minute); kernel_bench --check, the bench_bit_identity test, checks its bits
 pkg load parallel|skip: mi_vs_snr_parallel loads it itself in the run above
 pserver|skip: a server for other machines, as above
 END
