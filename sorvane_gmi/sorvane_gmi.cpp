@@ -50,13 +50,12 @@ std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
                " candidates, not " + std::to_string(mxGetNumberOfElements(a)));
     if (mxGetM(a) != 1 && mxGetN(a) != 1)
         refuse("labels must be a vector, not a matrix");
-    const std::string range = "0 to L - 1 = " + std::to_string(L - 1);
     const double* v = mxGetPr(a);
     for (int i = 0; i < L; ++i) {
         if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
             refuse("labels must be integers: " + at(i) + " is " + shown(v[i]));
         if (v[i] < 0.0 || v[i] > L - 1)
-            refuse("labels must be from " + range + ": " + at(i) + " is " + shown(v[i]));
+            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i) + " is " + shown(v[i]));
         labels[i] = static_cast<int>(v[i]);
     }
     // Where each label was first seen, -1 for none yet.

@@ -11,6 +11,7 @@
 #include <set>
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+extern "C" void sorvane_gmi_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 namespace {
 long live_allocations = 0;
@@ -114,6 +115,43 @@ TEST(EntryAllocation, EveryFailedCreationIsReportedReleasedAndEndsTheCall)
                                                "not enough memory for the packed received constellation table",
                                                "not enough memory for the split noise vector",
                                                "not enough memory for the row sums"}));
+}
+
+TEST(EntryAllocation, GmiFailedCreationsAreReportedReleasedAndEndTheCall)
+{
+    // With labels and two outputs; sim_num = 3 and L = 4 take the fast
+    // kernel's allocations too.
+    sorvane_inputs in;
+    const mx_ptr labels = real_row({2, 0, 3, 1});
+    std::vector<const mxArray*> args = in.args();
+    args.push_back(labels.get());
+    target = sorvane_gmi_mexFunction;
+    fail_at = 0;
+    const host_result clean = call_host(counted, 2, args);
+    ASSERT_TRUE(clean.ok) << clean.error;
+    EXPECT_EQ(live_delta, 0);
+    const long per_call = made_in_call;
+    std::set<std::string> messages;
+    for (long n = 1; n <= per_call; ++n) {
+        fail_at = n;
+        const host_result r = call_host(counted, 2, args);
+        ASSERT_FALSE(r.ok) << "allocation " << n;
+        EXPECT_EQ(r.out, "Standard exception: std::bad_alloc\n") << "allocation " << n;
+        EXPECT_EQ(live_delta, 0) << "allocation " << n << " leaked";
+        messages.insert(r.error);
+    }
+    fail_at = 0;
+    target = mexFunction;
+    EXPECT_EQ(messages, (std::set<std::string>{"not enough memory for the labels",
+                                               "not enough memory for chnl_eq and sym_mod_mat",
+                                               "not enough memory for the per-bit rates",
+                                               "not enough memory for the noise vector",
+                                               "not enough memory for the received constellation table",
+                                               "not enough memory for the packed received constellation table",
+                                               "not enough memory for the packed label bits",
+                                               "not enough memory for the split noise vector",
+                                               "not enough memory for the row sums",
+                                               "not enough memory for the label-bit sums"}));
 }
 
 TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
