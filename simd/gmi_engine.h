@@ -114,8 +114,9 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
 // For each draw, lane group and block of columns: the terms are taken
 // column by column into the total, as the Monte Carlo policy takes them,
 // and kept; then each label bit's sum takes the kept terms in increasing j,
-// each masked to the lanes that share the column's bit (the masks depend
-// on the rows and columns alone: formed once a block for every draw).
+// each weighted 1.0 in the lanes that share the column's bit and 0.0 in
+// the others (the weights depend on the rows and columns alone: formed once
+// a block for every draw).
 template <class V, class E, int Mc>
 void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
                   double* sums, double* floors)

@@ -5,6 +5,7 @@
 #include "gmi_fast.h"
 
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,6 +14,18 @@ namespace {
 
 [[noreturn]] void refuse(const std::string& text) { throw call_error(text); }
 
+// printf's text of the arguments, by vsnprintf, which the C++ library's
+// std::to_string calls too (so the plug-in imports nothing more).
+std::string printed(const char* format, ...)
+{
+    char text[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
 // The label value as the message shows it.
 std::string shown(double v)
 {
@@ -20,9 +33,7 @@ std::string shown(double v)
         return "NaN";
     if (std::isinf(v))
         return v > 0 ? "Inf" : "-Inf";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
+    return printed("%.17g", v);
 }
 
 std::string at(std::ptrdiff_t i) { return "labels(" + std::to_string(i + 1) + ")"; }
