@@ -47,6 +47,12 @@ checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const
         if (mxGetNumberOfElements(prhs[p]) == 0)
             refuse(std::string(input_names[p]) + " must not be empty");
 
+    // The data pointers are taken before the sizes, in the order of the
+    // checks: Octave's separate-complex view of an array is made on the
+    // first such call, and this order keeps its memory flat over calls.
+    checked_sizes c;
+    c.H_re = mxGetPr(prhs[0]);
+    c.H_im = mxGetPi(prhs[0]);
     const std::size_t M_size = mxGetM(prhs[0]);
     const std::size_t N_size = mxGetN(prhs[0]);
     if (N_size == 0)
@@ -54,6 +60,8 @@ checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const
     if (M_size >= index_limit || N_size >= index_limit || M_size * N_size >= index_limit)
         refuse("chnl_eq must have fewer than 2^31 elements");
 
+    c.X_re = mxGetPr(prhs[1]);
+    c.X_im = mxGetPi(prhs[1]);
     const std::size_t K_size = mxGetM(prhs[1]);
     if (K_size == 0)
         refuse("sym_mod_mat must have at least one row");
@@ -62,10 +70,11 @@ checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const
     if (K_size >= index_limit || K_size * N_size >= index_limit)
         refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
 
-    checked_sizes c;
     c.M = static_cast<int>(M_size);
     c.N = static_cast<int>(N_size);
     c.K = static_cast<int>(K_size);
+
+    c.noise_power = mxGetPr(prhs[2])[0];
 
     const double Ns_value = mxGetPr(prhs[3])[0];
     if (!std::isfinite(Ns_value) || std::trunc(Ns_value) < 1.0 || std::trunc(Ns_value) > c.N)
@@ -87,7 +96,7 @@ checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const
     return c;
 }
 
-void copy_inputs(const mxArray* prhs[], const checked_sizes& c, complex_rows& H, complex_rows& X)
+void copy_inputs(const checked_sizes& c, complex_rows& H, complex_rows& X)
 {
     const int M = c.M;
     const int N = c.N;
@@ -97,22 +106,18 @@ void copy_inputs(const mxArray* prhs[], const checked_sizes& c, complex_rows& H,
         X.create(K, N);
     }, "not enough memory for chnl_eq and sym_mod_mat");
 
-    // Column-major host data, element (j, c) at index j + c*rows.
-    const double* H_re = mxGetPr(prhs[0]);
-    const double* H_im = mxGetPi(prhs[0]);
+    // Column-major host data, element (j, col) at index j + col*rows.
     const complex_row_matrix h = H.get();
-    for (int c = 0; c < N; ++c)
+    for (int col = 0; col < N; ++col)
         for (int j = 0; j < M; ++j) {
-            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * M;
-            h[j][c] = std::complex<double>(H_re[index], H_im[index]);
+            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(col) * M;
+            h[j][col] = std::complex<double>(c.H_re[index], c.H_im[index]);
         }
-    const double* X_re = mxGetPr(prhs[1]);
-    const double* X_im = mxGetPi(prhs[1]);
     const complex_row_matrix x = X.get();
-    for (int c = 0; c < N; ++c)
+    for (int col = 0; col < N; ++col)
         for (int j = 0; j < K; ++j) {
-            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(c) * K;
-            x[j][c] = std::complex<double>(X_re[index], X_im[index]);
+            const std::ptrdiff_t index = j + static_cast<std::ptrdiff_t>(col) * K;
+            x[j][col] = std::complex<double>(c.X_re[index], c.X_im[index]);
         }
 }
 
@@ -123,12 +128,11 @@ void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const
     const checked_sizes c = check_inputs(plugin, nlhs, nrhs, prhs);
     complex_rows H;
     complex_rows X;
-    copy_inputs(prhs, c, H, X);
+    copy_inputs(c, H, X);
 
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
     double* out = mxGetPr(plhs[0]);
-    const double* noise_power = mxGetPr(prhs[2]);
-    const kernel_call k = {H.get(), X.get(), noise_power[0], c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits};
+    const kernel_call k = {H.get(), X.get(), c.noise_power, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits};
     out[0] = plugin.kernel(k);
     H.release();
     X.release();

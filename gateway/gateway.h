@@ -26,7 +26,8 @@ struct plugin_entry {
     int most_outputs = 1;       // outputs from 1 to this many may be asked for
 };
 
-// What the checks of the first `inputs` inputs derive from them.
+// What the checks of the first `inputs` inputs derive from them, and the
+// host's data they point to.
 struct checked_sizes {
     int M;
     int N;
@@ -34,6 +35,11 @@ struct checked_sizes {
     int Ns;
     int sim_num;                // 0 for a plug-in that reads no sim_num
     entry_dimensions dim;
+    double noise_power;         // its first element
+    const double* H_re;
+    const double* H_im;
+    const double* X_re;
+    const double* X_im;
 };
 
 // The checks of a call in their order: the input and output counts, the
@@ -43,7 +49,7 @@ checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const
 
 // Copies chnl_eq and sym_mod_mat, checked by check_inputs, into H (M x N)
 // and X (K x N), created in a guarded region.
-void copy_inputs(const mxArray* prhs[], const checked_sizes& c, complex_rows& H, complex_rows& X);
+void copy_inputs(const checked_sizes& c, complex_rows& H, complex_rows& X);
 
 // The work of one host call. Every failure inside is a C++ exception.
 using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int nrhs,

@@ -1,6 +1,6 @@
 % sorvane_gmi through Octave: every refusal, in a table; the outputs'
 % shapes; exact values; the Gray orders of qam and psk; sorvane_se with an
-% estimator in front.
+% estimator in front; memory over many calls.
 H = complex([0.8 -0.3; 0.2 1.1], [0.1 0.5; -0.6 0]);
 X = candidate_vectors(qam(4), 2);
 c = complex(1, 1);
@@ -131,4 +131,18 @@ expect_error(@() sorvane_se(@sorvane_gmi, H, X, 0.4, 2, 600), ...
 expect_error(@() sorvane_se(@sorvane_gmi, H, X, 0.4, 2, 600, 7), 'sorvane_se: batches must divide sim_num');
 expect_error(@() sorvane_se(H, X, 0.4, 2, 600, 12, scrambled), ...
              'sorvane_se: expected 6 inputs: chnl_eq, sym_mod_mat, noise_power, Ns, sim_num, batches');
+% 20,000 calls with labels and both outputs in this session: the process's
+% resident size must not grow (a leak of 100 bytes a call would show).
+H16 = complex(cos((0:15).' + 3 * (0:3)), sin(2 * (0:15).' - (0:3)));
+X16 = candidate_vectors(complex([-1; 1], [0; 0]), 4);
+for c = 1:500
+  [v, p] = sorvane_gmi(H16, X16, 0.5, 4, 1, 15:-1:0);
+end
+before = str2double(regexp(fileread('/proc/self/status'), 'VmRSS:\s*(\d+)', 'tokens', 'once'){1});
+for c = 1:20000
+  [v, p] = sorvane_gmi(H16, X16, 0.5, 4, 1, 15:-1:0);
+end
+growth = str2double(regexp(fileread('/proc/self/status'), 'VmRSS:\s*(\d+)', 'tokens', 'once'){1}) - before;
+printf('resident size grew by %d KiB over 20,000 calls\n', growth);
+expect_true(growth < 2048, 'resident size grew by %d KiB', growth);
 printf('gmi: passed\n');
