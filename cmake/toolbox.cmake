@@ -15,7 +15,10 @@ set(TOOLBOX_HELPERS
     ${PROJECT_SOURCE_DIR}/toolbox/psk.m
     ${PROJECT_SOURCE_DIR}/toolbox/candidate_vectors.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_se.m
-    ${PROJECT_SOURCE_DIR}/toolbox/seeded_point.m)
+    ${PROJECT_SOURCE_DIR}/toolbox/seeded_point.m
+    ${PROJECT_SOURCE_DIR}/toolbox/sorvane_ergodic.m
+    ${PROJECT_SOURCE_DIR}/toolbox/ergodic_summary.m
+    ${PROJECT_SOURCE_DIR}/toolbox/rayleigh_channels.m)
 set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr.m
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr_parallel.m

@@ -26,10 +26,11 @@ if ! diff <(grep -E '^(floor|sorvane seed|refusal|gmi)' cmake.txt) <(grep -E '^(
     echo "FAIL: the package's plug-ins differ from the CMake build's (above: < CMake, > package)"
     status=1
 fi
-[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi)' cmake.txt)" -eq 13 ] || { echo "FAIL: the CMake run printed:"; cat cmake.txt; status=1; }
+[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi)' cmake.txt)" -eq 14 ] || { echo "FAIL: the CMake run printed:"; cat cmake.txt; status=1; }
 grep -q "Monte Carlo estimate of the mutual information" package.txt || { echo "FAIL: help sorvane found no text"; status=1; }
 grep -q "Seed the noise generator of sorvane" package.txt || { echo "FAIL: help sorvane_seed found no text"; status=1; }
 grep -q "Monte Carlo estimate of the BICM rate" package.txt || { echo "FAIL: help sorvane_gmi found no text"; status=1; }
+grep -q "^sorvane seed ergodic: " package.txt || { echo "FAIL: the package's sorvane_ergodic did not run"; status=1; }
 grep -q "sorvane.mex" package.txt || { echo "FAIL: sorvane is not the package's plug-in"; status=1; }
 grep -q "sorvane [0-9.]*, a MEX plug-in" package.txt || { echo "FAIL: no version in the help"; status=1; }
 cat package.txt

@@ -20,6 +20,6 @@ if ! diff <(grep -E '^(floor|sorvane seed|refusal|gmi)' cmake.txt) <(grep -E '^(
     echo "FAIL: sorvane_build's plug-ins differ from the CMake build's (above: < CMake, > sorvane_build)"
     status=1
 fi
-[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi)' built.txt)" -eq 13 ] || { cat built.txt; status=1; }
+[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi)' built.txt)" -eq 14 ] || { cat built.txt; status=1; }
 [ "$status" -eq 0 ] && echo "sorvane_build in Octave: four plug-ins, bit-identical to the CMake build"
 exit $status

@@ -24,7 +24,8 @@ sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi
 sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m
 sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sorvane.mexa64
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
-sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64"
+sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64
+sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m"
 [ -f "$build/win64/sorvane.mexw64" ] &&
     expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)

@@ -1,5 +1,5 @@
 % Prints, one line each, the bit patterns of a fixed list of calls of the
-% plug-ins found on the path, and their help's first line: two
+% plug-ins found on the path (and of sorvane_ergodic over them), and their help's first line: two
 % builds of the plug-ins must print the same lines.
 H = complex([0.8 -0.3; 0.2 1.1], [0.1 0.5; -0.6 0]);
 X = candidate_vectors(qam(4), 2);
@@ -15,6 +15,10 @@ end
 sorvane_seed(3);
 printf('sorvane seed 3 16-QAM pairs: %s\n', num2hex(sorvane(H, X16, 0.1, 2, 5)));
 printf('sorvane seed 3, next: %s\n', num2hex(sorvane(H, X16, 0.01, 2, 5)));
+% The package's sorvane_ergodic and rayleigh_channels, over its plug-ins.
+r = sorvane_ergodic(rayleigh_channels(2, 2, 1, 1:3), X, 0.4, 2, 20, 9, 'measures', {'mi', 'floor'});
+printf('sorvane seed ergodic: %s, floor %s\n', strjoin(cellstr(num2hex(r.mi.per_realisation)).', ' '), ...
+       num2hex(r.floor.ergodic));
 try
   sorvane(H, X, 0.4, 2);
 catch err

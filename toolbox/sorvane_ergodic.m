@@ -1,0 +1,177 @@
+function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, seed, varargin)
+  % SORVANE_ERGODIC  Ergodic and outage rates over many channel realisations.
+  %   r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, seed)
+  %   runs sorvane on every realisation channels(:, :, k) of an M x N x R
+  %   array, with sim_num noise draws each, and returns a struct (below).
+  %   The other inputs are those of sorvane. Realisation k is seeded with
+  %   sorvane_seed(seed + k - 1) just before its call, so its result depends
+  %   on k alone: any split of the realisations over workers, array tasks
+  %   or machines gives the same bits. seed + R - 1 must not pass 2^32 - 1.
+  %
+  %   r = sorvane_ergodic(..., name, value, ...) with the options
+  %     'realisations'  the indices k to run (default 1:R), for one task's
+  %                     slice; each is still seeded with seed + k - 1.
+  %     'measures'      a cell of names, default {'mi'}: 'mi' (sorvane) and
+  %                     'floor' (sorvane_floor, the lower bound, which draws
+  %                     no noise).
+  %     'percentiles'   the outage percentiles (default 10).
+  %     'workers'       0 (default): serially, here; n >= 1: on n workers,
+  %                     Octave's parallel package (pkg load parallel;
+  %                     parcellfun) or MATLAB's parfor on the current
+  %                     process pool (parpool('Processes')), whose workers
+  %                     need the plug-ins and this folder on their path.
+  %   channels may also be a function handle f with f(k) the M x N x
+  %   numel(k) realisations k, for example @(k) rayleigh_channels(2, 2, 7, k),
+  %   which lets a task make its own slice; 'realisations' is then required.
+  %
+  %   The struct r holds realisations (the K x 1 indices run), seeds (K x 1,
+  %   seed + k - 1), measures, percentiles, seconds (the wall time), and for
+  %   every measure a field of that name with the fields of ergodic_summary:
+  %     r.mi.per_realisation  the K x 1 estimates, bits per channel use;
+  %     r.mi.ergodic          their mean, the ergodic rate;
+  %     r.mi.se               its standard error, std/sqrt(K);
+  %     r.mi.outage           the rates at the percentiles (the outage rates).
+  %
+  %   The standard error: each estimate is the realisation's rate plus the
+  %   error of its noise draws, and with a seed of its own per realisation
+  %   these errors are independent. The spread across realisations holds
+  %   both, var = var_H + s2/sim_num (var_H: of the rate over the channels;
+  %   s2: the variance of one draw, which sorvane_se estimates on one
+  %   realisation), so se = sqrt((var_H + s2/sim_num)/K) already accounts
+  %   for the noise draws' error; no term is to be added. For a target se,
+  %   K = (var_H + s2/sim_num)/se^2 realisations. The outage rates, unlike
+  %   the mean, need each estimate good on its own: sqrt(s2/sim_num) well
+  %   below the spread sqrt(var_H).
+  %
+  %   Example:
+  %     H = rayleigh_channels(2, 2, 7, 1:200);
+  %     X = candidate_vectors(qam(16), 2);
+  %     r = sorvane_ergodic(H, X, 0.1, 2, 200, 1, 'measures', {'mi', 'floor'});
+  %     fprintf('%.4f +- %.4f, 10 %% outage %.4f\n', r.mi.ergodic, r.mi.se, r.mi.outage);
+  %
+  %   See also rayleigh_channels, ergodic_summary, sorvane, sorvane_floor,
+  %   sorvane_seed, sorvane_se.
+  if nargin < 6
+    error('sorvane_ergodic: expected at least 6 inputs: channels, sym_mod_mat, noise_power, Ns, sim_num, seed');
+  end
+  if mod(numel(varargin), 2) ~= 0
+    error('sorvane_ergodic: options come in name, value pairs');
+  end
+  realisations = [];
+  measures = {'mi'};
+  percentiles = 10;
+  workers = 0;
+  for k = 1:2:numel(varargin)
+    name = varargin{k};
+    value = varargin{k + 1};
+    if ~ischar(name)
+      error('sorvane_ergodic: an option name must be a string');
+    end
+    switch lower(name)
+      case 'realisations'
+        realisations = value;
+      case 'measures'
+        measures = value;
+      case 'percentiles'
+        percentiles = value;
+      case 'workers'
+        workers = value;
+      otherwise
+        error('sorvane_ergodic: unknown option ''%s''', name);
+    end
+  end
+  if ischar(measures)
+    measures = {measures};
+  end
+  known = {'mi', 'floor'};
+  if ~iscell(measures) || isempty(measures) || ~all(cellfun(@ischar, measures)) || ...
+     ~all(ismember(measures, known)) || numel(unique(measures)) ~= numel(measures)
+    error('sorvane_ergodic: measures must be a cell of distinct names from: %s', strjoin(known, ', '));
+  end
+  if ~isnumeric(workers) || ~isscalar(workers) || ~isreal(workers) || workers ~= fix(workers) || workers < 0
+    error('sorvane_ergodic: workers must be 0 (serial) or a positive integer');
+  end
+
+  is_handle = isa(channels, 'function_handle');
+  if isempty(realisations)
+    if is_handle
+      error('sorvane_ergodic: with channels a function handle, give ''realisations''');
+    end
+    realisations = 1:size(channels, 3);
+  end
+  if ~isnumeric(realisations) || ~isreal(realisations) || isempty(realisations) || ...
+     any(realisations(:) ~= fix(realisations(:))) || any(realisations(:) < 1)
+    error('sorvane_ergodic: realisations must be positive integers');
+  end
+  realisations = double(realisations(:));
+  if ~is_handle && any(realisations > size(channels, 3))
+    error('sorvane_ergodic: realisations past the %d of channels', size(channels, 3));
+  end
+  if ~isnumeric(seed) || ~isscalar(seed) || ~isreal(seed) || seed ~= fix(seed) || seed < 0 || ...
+     seed + max(realisations) - 1 > 4294967295
+    error('sorvane_ergodic: seed + k - 1 must be an integer from 0 to 2^32 - 1 for every realisation k');
+  end
+  if is_handle
+    H = channels(realisations.');
+  else
+    H = channels(:, :, realisations);
+  end
+  K = numel(realisations);
+  if size(H, 3) ~= K
+    error('sorvane_ergodic: the channel function gave %d realisations for %d indices', size(H, 3), K);
+  end
+  seeds = seed + realisations - 1;
+
+  started = tic;
+  values = zeros(K, numel(measures));
+  if workers == 0
+    for k = 1:K
+      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures);
+    end
+  elseif exist('OCTAVE_VERSION', 'builtin') ~= 0
+    % The parallel package's workers see no subfunction of this file: each
+    % task is this function on one realisation, whose seed is then its own.
+    pkg('load', 'parallel');
+    pages = cell(1, K);
+    for k = 1:K
+      pages{k} = H(:, :, k);
+    end
+    task = @(Hk, sk) sorvane_ergodic(Hk, sym_mod_mat, noise_power, Ns, sim_num, sk, 'measures', measures);
+    parts = parcellfun(workers, task, pages, num2cell(seeds.'), 'UniformOutput', false, 'VerboseLevel', 0);
+    for k = 1:K
+      for m = 1:numel(measures)
+        values(k, m) = parts{k}.(measures{m}).per_realisation;
+      end
+    end
+  else
+    parfor (k = 1:K, workers)
+      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures);
+    end
+  end
+
+  r.realisations = realisations;
+  r.seeds = seeds;
+  r.measures = measures;
+  r.percentiles = percentiles(:).';
+  for m = 1:numel(measures)
+    r.(measures{m}) = ergodic_summary(values(:, m), percentiles);
+  end
+  r.seconds = toc(started);
+end
+
+function v = realisation_values(H, X, noise_power, Ns, sim_num, seed, measures)
+  % A measure that draws noise is seeded just before its call, so that
+  % every such measure of a realisation sees the same noise. A page whose
+  % imaginary parts are all zero comes out of indexing stored as real.
+  H = complex(real(H), imag(H));
+  v = zeros(1, numel(measures));
+  for m = 1:numel(measures)
+    switch measures{m}
+      case 'mi'
+        sorvane_seed(seed);
+        v(m) = sorvane(H, X, noise_power, Ns, sim_num);
+      case 'floor'
+        v(m) = sorvane_floor(H, X, noise_power, Ns);
+    end
+  end
+end
