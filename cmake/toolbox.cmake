@@ -25,11 +25,22 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
     ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m)
+# The Slurm recipe: its functions, and its job scripts as programs.
+set(TOOLBOX_SLURM_FILES
+    ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_study.m
+    ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_slice.m
+    ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_merge.m)
+set(TOOLBOX_SLURM_SCRIPTS
+    ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_array.sh
+    ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_merge.sh
+    ${PROJECT_SOURCE_DIR}/examples/slurm/submit.sh)
 
 # --- cmake --install build --prefix DIR: DIR/sorvane/ -------------------------
 # Only the plug-ins, never the stand-in host libraries or test programs.
 install(FILES ${TOOLBOX_HELP_FILES} ${TOOLBOX_HELPERS} DESTINATION sorvane)
 install(FILES ${TOOLBOX_EXAMPLES} DESTINATION sorvane/examples)
+install(FILES ${TOOLBOX_SLURM_FILES} DESTINATION sorvane/examples/slurm)
+install(PROGRAMS ${TOOLBOX_SLURM_SCRIPTS} DESTINATION sorvane/examples/slurm)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION sorvane)
 if(NOT WIN32)
     install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 LIBRARY DESTINATION sorvane)

@@ -22,6 +22,9 @@ got=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 expected="sorvane/Contents.m sorvane/LICENSE sorvane/README.md sorvane/candidate_vectors.m
 sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi_vs_snr_parallel.m
 sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m
+sorvane/examples/slurm/ergodic_study.m sorvane/examples/slurm/ergodic_slice.m
+sorvane/examples/slurm/ergodic_merge.m sorvane/examples/slurm/ergodic_array.sh
+sorvane/examples/slurm/ergodic_merge.sh sorvane/examples/slurm/submit.sh
 sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sorvane.mexa64
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
 sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64
