@@ -24,7 +24,8 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr_parallel.m
     ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
-    ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m)
+    ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/ergodic.m)
 # The Slurm recipe: its functions, and its job scripts as programs.
 set(TOOLBOX_SLURM_FILES
     ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_study.m

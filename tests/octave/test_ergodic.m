@@ -131,4 +131,19 @@ for k = 1:size(refusals, 1)
 end
 got = sorvane_ergodic(H, X, np, 2, 40, 2 ^ 32 - 13, 'realisations', 12);
 expect_true(got.seeds == 2 ^ 32 - 2, 'last seeds');
+
+% The example, small, in a folder of its own: its table is sorvane_ergodic's.
+folder = tempname();
+mkdir(folder);
+here = pwd();
+cd(folder);
+example = ergodic(2, 6, 10, [0 20]);
+cd(here);
+expect_true(exist(fullfile(folder, 'ergodic.png'), 'file') == 2, 'the example wrote no ergodic.png');
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
+direct = sorvane_ergodic(rayleigh_channels(2, 2, 2027, 1:6) / sqrt(2), candidate_vectors(qam(16), 2), 0.01, 2, 10, 1, ...
+                         'measures', {'mi', 'floor'});
+expect_true(isequal(num2hex([example.mi.ergodic(2, 2) example.mi.outage(2, 2) example.floor.ergodic(2, 2)]), ...
+                    num2hex([direct.mi.ergodic direct.mi.outage direct.floor.ergodic])), 'the example at 20 dB, 16-QAM');
 printf('ergodic: passed\n');
