@@ -7,9 +7,9 @@ function H = rayleigh_channels(M, N, seed, realisations)
   %   2^32 - 1, realisations a vector of positive integers up to 2^51.
   %
   %   Realisation r depends on seed and r alone: rayleigh_channels(2, 2, 7,
-  %   5:8) is page for page rayleigh_channels(2, 2, 7, 1:8)(:, :, 5:8), so
-  %   every task of a cluster job makes its own slice of the same channels
-  %   without a shared file. The bits are the same in MATLAB and Octave, and
+  %   5:8) holds, bit for bit, pages 5 to 8 of rayleigh_channels(2, 2, 7,
+  %   1:8), so every task of a cluster job makes its own slice of the same
+  %   channels without a shared file. The bits are the same in MATLAB and Octave, and
   %   do not depend on sorvane_seed, rand or rng.
   %
   %   The source is the combined multiple recursive generator MRG32k3a

@@ -88,6 +88,10 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
      ~all(ismember(measures, known)) || numel(unique(measures)) ~= numel(measures)
     error('sorvane_ergodic: measures must be a cell of distinct names from: %s', strjoin(known, ', '));
   end
+  if ~isnumeric(percentiles) || ~isreal(percentiles) || isempty(percentiles) || ...
+     any(percentiles(:) < 0) || any(percentiles(:) > 100)
+    error('sorvane_ergodic: percentiles must lie between 0 and 100');
+  end
   if ~isnumeric(workers) || ~isscalar(workers) || ~isreal(workers) || workers ~= fix(workers) || workers < 0
     error('sorvane_ergodic: workers must be 0 (serial) or a positive integer');
   end

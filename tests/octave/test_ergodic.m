@@ -116,6 +116,7 @@ refusals = {
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'draws', 3),                   'sorvane_ergodic: unknown option ''draws'''
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mmse'}),   'sorvane_ergodic: measures must be a cell of distinct names from: mi, floor'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mi'}),     'sorvane_ergodic: measures must be a cell of distinct names from: mi, floor'
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'percentiles', [10 120]),     'sorvane_ergodic: percentiles must lie between 0 and 100'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'workers', -1),                'sorvane_ergodic: workers must be 0 (serial) or a positive integer'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'realisations', [1 13]),       'sorvane_ergodic: realisations past the 12 of channels'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'realisations', 0),            'sorvane_ergodic: realisations must be positive integers'
