@@ -128,8 +128,9 @@ if [ -z "$up" ]; then
     skip "slurmctld and slurmd did not bring the node up (node state '${state:-none}'; logs in $work/log)"
 fi
 echo "Slurm $(sinfo -V | cut -d' ' -f2): node $host with $cpus CPUs, controller on 127.0.0.1:$ctld_port, slurmd on :$slurmd_port"
-listening=$(ss -Htlnp 2>/dev/null | grep -E "slurm|munge" | awk '{print $4}' | sort -u | tr '\n' ' ')
+listening=$(for p in "${pids[@]}"; do ss -Htlnp 2>/dev/null | grep "pid=$p," | awk '{print $4}'; done | sort -u | tr '\n' ' ')
 echo "listening: $listening"
+[ -n "$listening" ] || { echo "FAIL: ss shows no socket of slurmctld or slurmd"; exit 1; }
 for a in $listening; do
     case $a in 127.0.0.1:*) ;; *) echo "FAIL: a daemon listens on $a, not the loopback address only"; exit 1 ;; esac
 done
@@ -147,6 +148,13 @@ fi
 end=$(date +%s.%N)
 array=$(ls "$work"/out/ergodic_*.mat | sed 's/.*ergodic_\([0-9]*\)\.mat/\1/')
 awk -v s="$start" -v e="$end" -v a="$array" 'BEGIN { printf "submit to merged: %.1f s (8 tasks, array job %s)\n", e - s, a }'
+# From the controller's log: the first task's start to the merge job's end
+# (sbatch --wait polls the job's state only every few seconds).
+awk '/sched: Allocate JobId=|_job_complete: JobId=/ {
+         split(substr($1, 13, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
+         if (first == "") first = s; last = s; n += / done$/ }
+     END { printf "first task started to merge ended: %.1f s (%d jobs completed)\n", last - first, n }' \
+    "$work/log/slurmctld.log"
 slices=$(ls "$work"/out/slice_"$array"_*.mat | wc -l)
 [ "$slices" -eq 8 ] || { echo "FAIL: $slices slice files, not 8"; exit 1; }
 
