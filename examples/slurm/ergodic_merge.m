@@ -26,10 +26,19 @@ function merged = ergodic_merge(study_name, folder, job_id, out_prefix)
   counts = accumarray(ks(ks >= 1 & ks <= R & ks == fix(ks)), 1, [R 1]);
   missing = find(counts == 0);
   repeated = find(counts > 1);
-  if numel(ks) ~= sum(counts) || ~isempty(missing) || ~isempty(repeated)
-    error('ergodic_merge: %d slice files hold %d realisations of %d: %d missing (first %s), %d more than once (first %s), %d outside 1..%d', ...
-          numel(listing), numel(ks), R, numel(missing), num2str(missing(1:min(end, 1)).'), ...
-          numel(repeated), num2str(repeated(1:min(end, 1)).'), numel(ks) - sum(counts), R);
+  faults = {};
+  if ~isempty(missing)
+    faults{end + 1} = sprintf('%d missing (first %d)', numel(missing), missing(1));
+  end
+  if ~isempty(repeated)
+    faults{end + 1} = sprintf('%d more than once (first %d)', numel(repeated), repeated(1));
+  end
+  if numel(ks) ~= sum(counts)
+    faults{end + 1} = sprintf('%d outside 1..%d', numel(ks) - sum(counts), R);
+  end
+  if ~isempty(faults)
+    error('ergodic_merge: %d slice files hold %d realisations of %d: %s', numel(listing), numel(ks), R, ...
+          strjoin(faults, ', '));
   end
 
   P = numel(s.snr_db);

@@ -47,9 +47,10 @@ function test_slurm(folder, array)
                 'realisation %d is not sorvane after sorvane_seed(seed + %d)', k, k - 1);
   end
 
-  % The merge refuses a missing slice and a realisation given twice.
+  % The merge refuses a missing slice, a realisation given twice, and one
+  % outside the study.
   files = dir(fullfile(folder, ['slice_' array '_*.mat']));
-  cases = {'missing', 'twice'};
+  cases = {'missing', 'twice', 'outside'};
   for c = 1:numel(cases)
     scratch = tempname();
     mkdir(scratch);
@@ -58,10 +59,16 @@ function test_slurm(folder, array)
     end
     if strcmp(cases{c}, 'missing')
       delete(fullfile(scratch, files(3).name));
-      expected = '8 missing \(first 17\)';
-    else
+      expected = 'files hold 56 realisations of 64: 8 missing \(first 17\)$';
+    elseif strcmp(cases{c}, 'twice')
       copyfile(fullfile(folder, files(3).name), fullfile(scratch, ['slice_' array '_99.mat']));
-      expected = '8 more than once \(first 17\)';
+      expected = ': 8 more than once \(first 17\)$';
+    else
+      data = load(fullfile(folder, files(8).name));
+      slice = data.slice;
+      slice.realisations = slice.realisations + 1;
+      save(fullfile(scratch, files(8).name), 'slice', '-v7');
+      expected = ': 1 missing \(first 57\), 1 outside 1..64$';
     end
     message = '';
     try
