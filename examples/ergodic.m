@@ -1,7 +1,8 @@
 function result = ergodic(workers, realisations, sim_num, snr_db)
   % ERGODIC  Ergodic and 10 % outage rates of a 2 x 2 Rayleigh fading
-  % channel against the SNR, for QPSK and 16-QAM: the mutual information
-  % (sorvane) and its lower bound (sorvane_floor), saved as ergodic.png.
+  % channel against the SNR, for QPSK and 16-QAM with Gray labels: the
+  % mutual information (sorvane), the BICM rate (sorvane_gmi) and the lower
+  % bound (sorvane_floor), saved as ergodic.png.
   %   result = ergodic(workers, realisations, sim_num, snr_db) runs
   %   sorvane_ergodic on `realisations` channels (default 200) from
   %   rayleigh_channels, with sim_num noise draws each (default 200), at
@@ -40,9 +41,9 @@ function result = ergodic(workers, realisations, sim_num, snr_db)
   noise_seed = 1;
   Ns = 2;
   names = {'QPSK', '16-QAM'};
-  alphabets = {qam(4), qam(16)};
-  measures = {'mi', 'floor'};
-  labels = {'MI (sorvane)', 'bound (sorvane_floor)'};
+  alphabets = {qam(4, 'gray'), qam(16, 'gray')};
+  measures = {'mi', 'gmi', 'floor'};
+  labels = {'MI', 'GMI, Gray labels', 'bound'};
   channels = @(k) rayleigh_channels(2, 2, channel_seed, k) / sqrt(2);
   P = numel(snr_db);
 
@@ -78,18 +79,19 @@ function result = ergodic(workers, realisations, sim_num, snr_db)
   fprintf('ergodic: the mean over the realisations (+- its standard error); out 10%%: the 10 %% outage rate\n\n');
   fprintf('%7s', '');
   for a = 1:numel(names)
-    fprintf(' | %-44s', [names{a} ': MI, bound']);
+    fprintf(' | %-62s', [names{a} ': MI, GMI, bound']);
   end
   fprintf('\n%7s', 'SNR dB');
   for a = 1:numel(names)
-    fprintf(' | %17s %8s %8s %8s', 'ergodic MI', 'out 10%', 'ergodic', 'out 10%');
+    fprintf(' | %17s %8s %8s %8s %8s %8s', 'ergodic MI', 'out 10%', 'GMI', 'out 10%', 'bound', 'out 10%');
   end
   fprintf('\n');
   for p = 1:P
     fprintf('%7.1f', snr_db(p));
     for a = 1:numel(names)
-      fprintf(' | %7.4f +- %.4f %8.4f %8.4f %8.4f', result.mi.ergodic(p, a), result.mi.se(p, a), ...
-              result.mi.outage(p, a), result.floor.ergodic(p, a), result.floor.outage(p, a));
+      fprintf(' | %7.4f +- %.4f %8.4f %8.4f %8.4f %8.4f %8.4f', result.mi.ergodic(p, a), result.mi.se(p, a), ...
+              result.mi.outage(p, a), result.gmi.ergodic(p, a), result.gmi.outage(p, a), ...
+              result.floor.ergodic(p, a), result.floor.outage(p, a));
     end
     fprintf('\n');
   end
@@ -100,7 +102,7 @@ function result = ergodic(workers, realisations, sim_num, snr_db)
   end
   f = figure('visible', 'off');
   colours = {'b', 'r'};
-  styles = {'-o', '--'};
+  styles = {'-o', '-x', '--'};
   panels = {'ergodic', 'outage'};
   titles = {'ergodic rate', '10 % outage rate'};
   for q = 1:2
@@ -112,7 +114,7 @@ function result = ergodic(workers, realisations, sim_num, snr_db)
         t = result.(measures{m});
         rates = t.(panels{q});
         plot(snr_db, rates(:, a), [colours{a} styles{m}]);
-        keys{end + 1} = [names{a} ', ' labels{m}];
+        keys{end + 1} = [names{a} ' ' labels{m}];
       end
     end
     hold off;
@@ -120,7 +122,10 @@ function result = ergodic(workers, realisations, sim_num, snr_db)
     xlabel('SNR (dB)');
     ylabel('bits per channel use');
     title(sprintf('2 x 2 Rayleigh, %s', titles{q}));
-    key = legend(keys, 'location', 'southeast');
+    % Room above the rates for the key.
+    ylim([-1 12]);
+    set(gca, 'ytick', 0:2:8);
+    key = legend(keys, 'location', 'northwest');
     set(key, 'interpreter', 'none');
   end
   set(f, 'PaperUnits', 'inches', 'PaperPosition', [0 0 12 5]);

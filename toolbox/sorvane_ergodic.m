@@ -11,9 +11,12 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %   r = sorvane_ergodic(..., name, value, ...) with the options
   %     'realisations'  the indices k to run (default 1:R), for one task's
   %                     slice; each is still seeded with seed + k - 1.
-  %     'measures'      a cell of names, default {'mi'}: 'mi' (sorvane) and
-  %                     'floor' (sorvane_floor, the lower bound, which draws
-  %                     no noise).
+  %     'measures'      a cell of names, default {'mi'}: 'mi' (sorvane),
+  %                     'gmi' (sorvane_gmi, the BICM rate, with its default
+  %                     labels: candidate i carries i - 1, so candidates
+  %                     from qam(M, 'gray') are Gray labelled) and 'floor'
+  %                     (sorvane_floor, the lower bound, which draws no
+  %                     noise).
   %     'percentiles'   the outage percentiles (default 10).
   %     'workers'       0 (default): serially, here; n >= 1: on n workers,
   %                     Octave's parallel package (pkg load parallel;
@@ -49,8 +52,8 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %     r = sorvane_ergodic(H, X, 0.1, 2, 200, 1, 'measures', {'mi', 'floor'});
   %     fprintf('%.4f +- %.4f, 10 %% outage %.4f\n', r.mi.ergodic, r.mi.se, r.mi.outage);
   %
-  %   See also rayleigh_channels, ergodic_summary, sorvane, sorvane_floor,
-  %   sorvane_seed, sorvane_se.
+  %   See also rayleigh_channels, ergodic_summary, sorvane, sorvane_gmi,
+  %   sorvane_floor, sorvane_seed, sorvane_se.
   if nargin < 6
     error('sorvane_ergodic: expected at least 6 inputs: channels, sym_mod_mat, noise_power, Ns, sim_num, seed');
   end
@@ -83,7 +86,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   if ischar(measures)
     measures = {measures};
   end
-  known = {'mi', 'floor'};
+  known = {'mi', 'gmi', 'floor'};
   if ~iscell(measures) || isempty(measures) || ~all(cellfun(@ischar, measures)) || ...
      ~all(ismember(measures, known)) || numel(unique(measures)) ~= numel(measures)
     error('sorvane_ergodic: measures must be a cell of distinct names from: %s', strjoin(known, ', '));
@@ -174,6 +177,9 @@ function v = realisation_values(H, X, noise_power, Ns, sim_num, seed, measures)
       case 'mi'
         sorvane_seed(seed);
         v(m) = sorvane(H, X, noise_power, Ns, sim_num);
+      case 'gmi'
+        sorvane_seed(seed);
+        v(m) = sorvane_gmi(H, X, noise_power, Ns, sim_num);
       case 'floor'
         v(m) = sorvane_floor(H, X, noise_power, Ns);
     end

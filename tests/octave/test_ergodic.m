@@ -80,15 +80,20 @@ np = 0.3;
 R = 12;
 H = rayleigh_channels(2, 2, 3, 1:R);
 base = 500;
-r = sorvane_ergodic(H, X, np, 2, 40, base, 'measures', {'floor', 'mi'}, 'percentiles', [10 50]);
+r = sorvane_ergodic(H, X, np, 2, 40, base, 'measures', {'floor', 'mi', 'gmi'}, 'percentiles', [10 50]);
 expect_true(isequal(r.realisations, (1:R)') && isequal(r.seeds, base + (0:R-1)') && ...
-            isequal(r.measures, {'floor', 'mi'}) && isequal(r.percentiles, [10 50]), 'struct fields');
+            isequal(r.measures, {'floor', 'mi', 'gmi'}) && isequal(r.percentiles, [10 50]), 'struct fields');
+% Each noise measure after its own sorvane_seed(base + k - 1): the same noise.
 for k = 1:R
   sorvane_seed(base + k - 1);
-  direct = [sorvane(H(:, :, k), X, np, 2, 40), sorvane_floor(H(:, :, k), X, np, 2)];
+  mi = sorvane(H(:, :, k), X, np, 2, 40);
+  sorvane_seed(base + k - 1);
+  gmi = sorvane_gmi(H(:, :, k), X, np, 2, 40);
+  direct = [mi, gmi, sorvane_floor(H(:, :, k), X, np, 2)];
   expect_true(strcmp(num2hex(direct(1)), num2hex(r.mi.per_realisation(k))) && ...
-              strcmp(num2hex(direct(2)), num2hex(r.floor.per_realisation(k))), ...
-              'realisation %d against sorvane after sorvane_seed(%d)', k, base + k - 1);
+              strcmp(num2hex(direct(2)), num2hex(r.gmi.per_realisation(k))) && ...
+              strcmp(num2hex(direct(3)), num2hex(r.floor.per_realisation(k))), ...
+              'realisation %d against sorvane, sorvane_gmi after sorvane_seed(%d) and sorvane_floor', k, base + k - 1);
 end
 expect_true(isequal(r.mi, ergodic_summary(r.mi.per_realisation, [10 50])), 'the summary of mi');
 
@@ -101,8 +106,9 @@ from_handle = sorvane_ergodic(@(k) rayleigh_channels(2, 2, 3, k), X, np, 2, 40, 
 expect_true(isequal(num2hex(slice.mi.per_realisation), num2hex(r.mi.per_realisation([9 4 5]))), 'slice [9 4 5]');
 expect_true(isequal(num2hex(from_handle.mi.per_realisation), num2hex(r.mi.per_realisation(4:12))), 'slice from a handle');
 pkg load parallel
-on_workers = sorvane_ergodic(H, X, np, 2, 40, base, 'measures', {'floor', 'mi'}, 'percentiles', [10 50], 'workers', 3);
+on_workers = sorvane_ergodic(H, X, np, 2, 40, base, 'measures', {'floor', 'mi', 'gmi'}, 'percentiles', [10 50], 'workers', 3);
 expect_true(isequal(num2hex(on_workers.mi.per_realisation), num2hex(r.mi.per_realisation)) && ...
+            isequal(num2hex(on_workers.gmi.per_realisation), num2hex(r.gmi.per_realisation)) && ...
             isequal(num2hex(on_workers.floor.per_realisation), num2hex(r.floor.per_realisation)), '3 workers');
 % A page stored as real (all imaginary parts zero) is taken as complex.
 real_channels = cat(3, [1 0.5; 0.2 1], [0.3 1; 1 -0.4]);
@@ -114,8 +120,8 @@ refusals = {
   @() sorvane_ergodic(H, X, np, 2, 40),                                  'sorvane_ergodic: expected at least 6 inputs: channels, sym_mod_mat, noise_power, Ns, sim_num, seed'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'workers'),                    'sorvane_ergodic: options come in name, value pairs'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'draws', 3),                   'sorvane_ergodic: unknown option ''draws'''
-  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mmse'}),   'sorvane_ergodic: measures must be a cell of distinct names from: mi, floor'
-  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mi'}),     'sorvane_ergodic: measures must be a cell of distinct names from: mi, floor'
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mmse'}),   'sorvane_ergodic: measures must be a cell of distinct names from: mi, gmi, floor'
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'mi'}),     'sorvane_ergodic: measures must be a cell of distinct names from: mi, gmi, floor'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'percentiles', [10 120]),     'sorvane_ergodic: percentiles must lie between 0 and 100'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'workers', -1),                'sorvane_ergodic: workers must be 0 (serial) or a positive integer'
   @() sorvane_ergodic(H, X, np, 2, 40, 1, 'realisations', [1 13]),       'sorvane_ergodic: realisations past the 12 of channels'
@@ -143,8 +149,8 @@ cd(here);
 expect_true(exist(fullfile(folder, 'ergodic.png'), 'file') == 2, 'the example wrote no ergodic.png');
 confirm_recursive_rmdir(false, 'local');
 rmdir(folder, 's');
-direct = sorvane_ergodic(rayleigh_channels(2, 2, 2027, 1:6) / sqrt(2), candidate_vectors(qam(16), 2), 0.01, 2, 10, 1, ...
-                         'measures', {'mi', 'floor'});
-expect_true(isequal(num2hex([example.mi.ergodic(2, 2) example.mi.outage(2, 2) example.floor.ergodic(2, 2)]), ...
-                    num2hex([direct.mi.ergodic direct.mi.outage direct.floor.ergodic])), 'the example at 20 dB, 16-QAM');
+direct = sorvane_ergodic(rayleigh_channels(2, 2, 2027, 1:6) / sqrt(2), candidate_vectors(qam(16, 'gray'), 2), 0.01, 2, 10, 1, ...
+                         'measures', {'mi', 'gmi', 'floor'});
+expect_true(isequal(num2hex([example.mi.ergodic(2, 2) example.mi.outage(2, 2) example.gmi.ergodic(2, 2) example.floor.ergodic(2, 2)]), ...
+                    num2hex([direct.mi.ergodic direct.mi.outage direct.gmi.ergodic direct.floor.ergodic])), 'the example at 20 dB, 16-QAM');
 printf('ergodic: passed\n');
