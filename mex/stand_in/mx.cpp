@@ -17,6 +17,10 @@ struct mxArray_tag {
 
 namespace {
 
+// Arrays created and not yet destroyed: a host that counts them before and
+// after a call sees any array a plug-in left behind.
+size_t live_arrays = 0;
+
 mxArray* create(size_t m, size_t n, size_t stored, mxClassID classid, bool sparse, mxComplexity flag)
 {
     auto* a = static_cast<mxArray*>(std::calloc(1, sizeof(mxArray)));
@@ -31,6 +35,7 @@ mxArray* create(size_t m, size_t n, size_t stored, mxClassID classid, bool spars
     a->pr = static_cast<double*>(std::calloc(count, sizeof(double)));
     if (flag == mxCOMPLEX)
         a->pi = static_cast<double*>(std::calloc(count, sizeof(double)));
+    ++live_arrays;
     return a;
 }
 
@@ -60,7 +65,10 @@ void mxDestroyArray(mxArray* pa)
     std::free(pa->pr);
     std::free(pa->pi);
     std::free(pa);
+    --live_arrays;
 }
+
+size_t stand_in_live_arrays(void) { return live_arrays; }
 
 void mxSetM(mxArray* pa, mwSize m) { pa->m = m; }
 void mxSetN(mxArray* pa, mwSize n) { pa->n = n; }

@@ -26,6 +26,8 @@ void mxDestroyArray(mxArray* pa);
  * data: a test can present sizes far beyond what it allocated. */
 void mxSetM(mxArray* pa, mwSize m);
 void mxSetN(mxArray* pa, mwSize n);
+/* Arrays created through this library and not yet destroyed. */
+size_t stand_in_live_arrays(void);
 
 #ifdef __cplusplus
 }
