@@ -40,8 +40,13 @@ function(add_mex_plugin name source kernel_lib)
     target_link_options(${name}_mexa64 PRIVATE
         -static-libstdc++ -shared-libgcc -Wl,--gc-sections
         -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map
-        -Wl,--no-undefined -Wl,--as-needed
+        -Wl,--as-needed
         -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
+    # Under the sanitizers the plug-in takes their run time from the host
+    # program, which alone links it.
+    if(NOT SORVANE_SANITIZE)
+        target_link_options(${name}_mexa64 PRIVATE -Wl,--no-undefined)
+    endif()
 endfunction()
 
 add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
@@ -141,6 +146,16 @@ if(NOT SORVANE_NATIVE_ONLY AND SORVANE_X86)
             BINARY_DIR ${CLANG_DIR}
             CMAKE_ARGS -DCMAKE_C_COMPILER=${CLANG_C} -DCMAKE_CXX_COMPILER=${CLANG_CXX}
                        -DSORVANE_NATIVE_ONLY=ON
+            INSTALL_COMMAND ""
+            BUILD_ALWAYS ON)
+        # The plug-ins and the C++ tests under AddressSanitizer and
+        # UndefinedBehaviorSanitizer, with the fuzz targets of the entry points.
+        set(SANITIZE_DIR ${CMAKE_BINARY_DIR}/sanitize)
+        ExternalProject_Add(sanitize_build
+            SOURCE_DIR ${PROJECT_SOURCE_DIR}
+            BINARY_DIR ${SANITIZE_DIR}
+            CMAKE_ARGS -DCMAKE_C_COMPILER=${CLANG_C} -DCMAKE_CXX_COMPILER=${CLANG_CXX}
+                       -DSORVANE_NATIVE_ONLY=ON -DSORVANE_SANITIZE=ON
             INSTALL_COMMAND ""
             BUILD_ALWAYS ON)
     else()

@@ -34,6 +34,11 @@ TEST(ComplexRows, EmptyShapesExistAndRelease)
 
 TEST(ComplexRows, NegativeCountThrowsAllocationFailureAndCreatesNoRow)
 {
+#ifdef SORVANE_SANITIZE
+    // AddressSanitizer's operator new ends the process on a failed
+    // allocation, whatever its options, instead of throwing.
+    GTEST_SKIP() << "operator new does not throw under AddressSanitizer";
+#endif
     complex_row_matrix m = nullptr;
     EXPECT_THROW(new_complex_rows(m, -1, 4), std::bad_alloc);
     EXPECT_EQ(m, nullptr);

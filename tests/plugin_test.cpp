@@ -517,6 +517,11 @@ TEST(Plugins, GmiMatchesThePlainKernelUnderTheSameGenerator)
 
 TEST(Plugins, TenThousandCallsDoNotGrowMemory)
 {
+#ifdef SORVANE_SANITIZE
+    // AddressSanitizer keeps freed blocks in quarantine, so the resident size
+    // grows without a leak; its leak check at exit covers this case instead.
+    GTEST_SKIP() << "resident size is not a measure of leaks under AddressSanitizer";
+#endif
     // A 16 x 4 channel and 16 candidates: a call that leaked its matrices
     // would lose several kilobytes.
     rows_list h(16, std::vector<cplx>(4));
