@@ -1,0 +1,386 @@
+// Coverage-guided fuzzing of one plug-in's entry point (libFuzzer, under
+// AddressSanitizer and UndefinedBehaviorSanitizer). The target loads the
+// built plug-in into the stand-in host and turns each input's bytes into one
+// call: the numbers of inputs and outputs, and for each input its class,
+// complexity, sparsity, shape and values, with NaN, infinities, -0,
+// subnormals and huge values likely. Every call must either return what the
+// plug-in's row promises or be refused with a message through the host's
+// error report; no other exception may reach the host, and every array the
+// call created must be gone once the host has destroyed its inputs and
+// outputs. The plug-in is chosen at build time (FUZZ_PLUGIN).
+#include "mex/stand_in/stand_in_host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What an input position of a plug-in takes, and so which shapes and values
+// are typical for it.
+enum class kind { matrix, scalar, draws, vector };
+
+// Shapes a host may report for arrays it could hold in memory, which the
+// plug-in must refuse before it reads any element: none, only a row count of
+// 2^31 or more, also a column count or a product of 2^31 or more, or any
+// shape at all (an input of which only the first element is read).
+enum class huge { none, rows, rows_or_cols, any };
+
+struct slot {
+    kind k;
+    std::size_t max_rows;
+    std::size_t max_cols;
+    huge fake;
+    bool pow2_rows;   // a typical row count is a power of two (candidate lists)
+};
+
+using mex_function = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+struct plugin_row {
+    const char* name;          // build/<name>.mexa64
+    std::vector<slot> slots;   // every input it reads, in order
+    std::size_t min_inputs;    // the inputs after these are optional
+    int nlhs;                  // the outputs of a valid call
+    bool returns_scalar;       // a valid call returns one real double scalar, else nothing
+};
+
+// Sizes stay small so that one call is fast: K <= 64 candidate rows gives
+// L <= 64 candidates, M' <= 6 used receive dimensions, and sim_num is
+// brought below draws_cap. The kernels cost O(L^2 M') per draw.
+constexpr double draws_cap = 16;
+const slot chnl_eq = {kind::matrix, 6, 4, huge::rows_or_cols, false};
+const slot sym_mod_mat = {kind::matrix, 64, 5, huge::rows, true};
+const slot real_scalar = {kind::scalar, 3, 3, huge::any, false};
+const slot sim_num = {kind::draws, 3, 3, huge::any, false};
+const slot labels = {kind::vector, 1, 64, huge::none, false};
+
+const plugin_row plugins[] = {
+    {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true},
+    {"sorvane_floor", {chnl_eq, sym_mod_mat, real_scalar, real_scalar}, 4, 1, true},
+    {"sorvane_seed", {real_scalar}, 1, 0, false},
+    {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true},
+};
+// Inputs beyond a plug-in's last position.
+const slot extra = real_scalar;
+
+// The call's bytes, read front to back; past the end every byte is 0.
+class byte_source {
+public:
+    byte_source(const std::uint8_t* data, std::size_t size) : p_(data), end_(data + size) {}
+    unsigned byte() { return p_ < end_ ? *p_++ : 0u; }
+    std::uint64_t u64()
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= static_cast<std::uint64_t>(byte()) << (8 * i);
+        return v;
+    }
+
+private:
+    const std::uint8_t* p_;
+    const std::uint8_t* end_;
+};
+
+double from_bits(std::uint64_t b)
+{
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+const double specials[] = {
+    0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3.0, -3.0,
+    std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    from_bits(0x7ff0000000000001ull), from_bits(0x7ff8dead00000000ull),
+    HUGE_VAL, -HUGE_VAL,
+    std::numeric_limits<double>::min(), -std::numeric_limits<double>::min(),
+    std::numeric_limits<double>::denorm_min(), -std::numeric_limits<double>::denorm_min(),
+    from_bits(0x000fffffffffffffull), 0x1p-1060,
+    std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+    1e300, -1e300, 1e-300, 1e154, 0x1p511, 0x1p-537,
+    2147483647.0, 2147483648.0, -2147483648.0, 2147483647.5,
+    4294967295.0, 4294967296.0, 4294967295.5, 0x1p53, 0x1p63, 0x1p64,
+    0.9999999999999999, 1.0000000000000002, 0.1, 0.4, 1.5, 2.5, 0.7071067811865476, 1e-3,
+};
+constexpr unsigned special_count = sizeof specials / sizeof specials[0];
+
+// One double: a special value, a small integer or fraction, a power of two
+// over the whole exponent range (subnormals included), any bit pattern, or
+// an ordinary value of moderate size.
+double value(byte_source& in)
+{
+    const unsigned sel = in.byte();
+    if (sel < 64)
+        return specials[in.byte() % special_count];
+    if (sel < 128)
+        return static_cast<double>(static_cast<std::int8_t>(in.byte()));
+    if (sel < 160)
+        return static_cast<double>(static_cast<std::int8_t>(in.byte())) / 16.0;
+    if (sel < 192) {
+        const unsigned e = in.byte() | (in.byte() << 8);
+        return std::ldexp(e & 0x8000u ? -1.0 : 1.0, static_cast<int>(e % 2098u) - 1074);
+    }
+    if (sel < 224)
+        return from_bits(in.u64());
+    const double mantissa = 1.0 + in.byte() / 256.0;
+    const int exponent = static_cast<int>(in.byte() % 17u) - 8;
+    return std::ldexp(sel & 1u ? -mantissa : mantissa, exponent);
+}
+
+std::size_t fake_dimension(byte_source& in)
+{
+    static const std::size_t sizes[] = {std::size_t(1) << 31, (std::size_t(1) << 31) + 1,
+                                        (std::size_t(1) << 32) - 1, std::size_t(1) << 32,
+                                        std::size_t(1) << 40};
+    return sizes[in.byte() % 5];
+}
+
+// The shape a host reports in place of the allocated one, or false.
+bool fake_shape(const slot& s, byte_source& in, std::size_t& m, std::size_t& n)
+{
+    const unsigned how = in.byte();
+    switch (s.fake) {
+    case huge::none:
+        return false;
+    case huge::rows:
+        m = fake_dimension(in);
+        return true;
+    case huge::rows_or_cols:
+        if (how % 3 == 0)
+            m = fake_dimension(in);
+        else if (how % 3 == 1)
+            n = fake_dimension(in);
+        else {
+            // Each below 2^31, the product not.
+            static const std::size_t pairs[][2] = {{std::size_t(1) << 16, std::size_t(1) << 15},
+                                                   {(std::size_t(1) << 31) - 1, 2},
+                                                   {46341, 46341}};
+            const unsigned p = in.byte() % 3;
+            m = pairs[p][0];
+            n = pairs[p][1];
+        }
+        return true;
+    case huge::any:
+        m = how & 1u ? fake_dimension(in) : 1 + in.byte() % 4;
+        n = how & 2u ? fake_dimension(in) : 1 + in.byte() % 4;
+        return true;
+    }
+    return false;
+}
+
+// The element count each input was allocated with, whatever shape it reports.
+std::vector<std::size_t> stored_counts;
+
+mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
+{
+    const unsigned h0 = in.byte();
+    const unsigned h1 = in.byte();
+    const mxClassID classid = h0 % 16 < 14 ? mxDOUBLE_CLASS : h0 % 16 == 14 ? mxSINGLE_CLASS : mxINT32_CLASS;
+    bool complex = s.k == kind::matrix;
+    if ((h0 / 16) % 8 == 7)
+        complex = !complex;
+    const bool sparse = h1 >= 240 && classid == mxDOUBLE_CLASS;
+
+    std::size_t m = 1, n = 1;
+    bool fake = false;
+    std::size_t fake_m = 0, fake_n = 0;
+    switch (h1 % 16) {
+    case 0:   // empty
+        m = h1 & 16u ? 0 : in.byte() % (s.max_rows + 1);
+        n = h1 & 16u ? in.byte() % (s.max_cols + 1) : 0;
+        break;
+    case 1:
+        if (s.fake != huge::none) {
+            m = s.k == kind::matrix ? 1 + in.byte() % s.max_rows : 1;
+            n = s.k == kind::matrix ? 1 + in.byte() % s.max_cols : 1;
+            fake_m = m;
+            fake_n = n;
+            fake = fake_shape(s, in, fake_m, fake_n);
+            break;
+        }
+        [[fallthrough]];
+    case 2:
+    case 3:   // any small shape
+        m = in.byte() % (s.max_rows + 1);
+        n = in.byte() % (s.max_cols + 1);
+        break;
+    default:  // the shape the position usually has
+        if (s.k == kind::matrix) {
+            const unsigned r = in.byte();
+            m = s.pow2_rows ? std::min<std::size_t>(std::size_t(1) << (r % 7), s.max_rows) : 1 + r % s.max_rows;
+            const unsigned c = in.byte();
+            n = c < 192 && last_cols > 0 ? last_cols : 1 + c % s.max_cols;
+        } else if (s.k == kind::vector) {
+            m = 1;
+            n = 1 + in.byte() % s.max_cols;
+        }
+        break;
+    }
+    if (s.k == kind::matrix)
+        last_cols = n;
+
+    const std::size_t stored = m * n;
+    mxArray* a = sparse ? mxCreateSparse(m, n, stored, complex ? mxCOMPLEX : mxREAL)
+                        : mxCreateNumericMatrix(m, n, classid, complex ? mxCOMPLEX : mxREAL);
+    double* pr = mxGetPr(a);
+    double* pi = mxGetPi(a);
+    for (std::size_t k = 0; k < stored; ++k)
+        pr[k] = value(in);
+    if (pi != nullptr)
+        for (std::size_t k = 0; k < stored; ++k)
+            pi[k] = value(in);
+    // A count that would be accepted is brought below the cap (kept
+    // fractional parts and all): only the time of a call depends on it.
+    if (s.k == kind::draws && stored > 0 && std::isfinite(pr[0]) && pr[0] > draws_cap &&
+        pr[0] < 2147483648.0)
+        pr[0] = std::fmod(pr[0], draws_cap + 1);
+    stored_counts.push_back(stored);
+    if (fake) {
+        mxSetM(a, fake_m);
+        mxSetN(a, fake_n);
+    }
+    return a;
+}
+
+const plugin_row* row = nullptr;
+mex_function entry = nullptr;
+bool print_calls = false;
+
+void describe(int nlhs, const std::vector<mxArray*>& inputs)
+{
+    std::fprintf(stderr, "%s: nlhs = %d, nrhs = %zu\n", row->name, nlhs, inputs.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const mxArray* a = inputs[i];
+        std::fprintf(stderr, "  input %zu: %s%s%s %zu x %zu", i + 1,
+                     mxIsDouble(a) ? "double" : "other class", mxIsComplex(a) ? " complex" : "",
+                     mxIsSparse(a) ? " sparse" : "", mxGetM(a), mxGetN(a));
+        const std::size_t shown = std::min<std::size_t>(stored_counts[i], 64);
+        for (std::size_t k = 0; k < shown; ++k) {
+            std::fprintf(stderr, "%s%a", k == 0 ? ":" : ",", mxGetPr(a)[k]);
+            if (mxIsComplex(a))
+                std::fprintf(stderr, "%+ai", mxGetPi(a)[k]);
+        }
+        std::fprintf(stderr, "\n");
+    }
+}
+
+[[noreturn]] void fail(const char* what, int nlhs, const std::vector<mxArray*>& inputs)
+{
+    std::fprintf(stderr, "FUZZ FAILURE: %s\n", what);
+    describe(nlhs, inputs);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    for (const plugin_row& r : plugins)
+        if (std::strcmp(r.name, FUZZ_PLUGIN) == 0)
+            row = &r;
+    const std::string path = std::string(PLUGIN_DIR) + "/" + FUZZ_PLUGIN + ".mexa64";
+    void* handle = row != nullptr ? dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (handle == nullptr || (entry = reinterpret_cast<mex_function>(dlsym(handle, "mexFunction"))) == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), row != nullptr ? dlerror() : "no row in the table");
+        std::abort();
+    }
+    print_calls = std::getenv("SORVANE_FUZZ_PRINT") != nullptr;
+    // The plug-ins' warnings go to standard output; libFuzzer reports on
+    // standard error.
+    if (!print_calls && std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    byte_source in(data, size);
+    const std::size_t positions = row->slots.size();
+    const unsigned b0 = in.byte();
+    const std::size_t nrhs = b0 < 224 ? row->min_inputs + b0 % (positions - row->min_inputs + 1)
+                                      : b0 % (positions + 3);
+    const unsigned b1 = in.byte();
+    const int nlhs = b1 < 224 ? row->nlhs : static_cast<int>(b1 % 4);
+
+    const std::size_t live_before = stand_in_live_arrays();
+    std::vector<mxArray*> inputs;
+    stored_counts.clear();
+    std::size_t last_cols = 0;
+    for (std::size_t i = 0; i < nrhs; ++i)
+        inputs.push_back(make_input(i < positions ? row->slots[i] : extra, in, last_cols));
+    if (print_calls)
+        describe(nlhs, inputs);
+
+    // The inputs are the caller's: the call must leave every element as it was.
+    std::vector<double> before;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        if (stored_counts[i] == 0)
+            continue;
+        before.insert(before.end(), mxGetPr(inputs[i]), mxGetPr(inputs[i]) + stored_counts[i]);
+        if (mxIsComplex(inputs[i]))
+            before.insert(before.end(), mxGetPi(inputs[i]), mxGetPi(inputs[i]) + stored_counts[i]);
+    }
+
+    // As the host does: room for at least one output, all empty.
+    std::vector<mxArray*> plhs(nlhs > 0 ? nlhs : 1, nullptr);
+    std::vector<const mxArray*> prhs(inputs.begin(), inputs.end());
+    // Without a seed every call draws the same noise.
+    std::srand(1);
+    bool refused = false;
+    std::string message;
+    try {
+        entry(nlhs, plhs.data(), static_cast<int>(prhs.size()), prhs.data());
+    } catch (const stand_in_mex_error& e) {
+        refused = true;
+        message = e.what();
+    } catch (...) {
+        fail("an exception other than the host's error report reached the host", nlhs, inputs);
+    }
+
+    if (refused) {
+        if (message.empty() || message == "unexpected internal error")
+            fail(("refused without a message of its own: \"" + message + "\"").c_str(), nlhs, inputs);
+    } else if (row->returns_scalar) {
+        const mxArray* out = plhs[0];
+        if (out == nullptr || !mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
+            mxGetM(out) != 1 || mxGetN(out) != 1)
+            fail("an accepted call did not return one real double scalar", nlhs, inputs);
+    } else if (plhs[0] != nullptr) {
+        fail("an accepted call returned an output where it returns nothing", nlhs, inputs);
+    }
+    for (std::size_t k = 1; k < plhs.size(); ++k)
+        if (plhs[k] != nullptr)
+            fail("a second output was set", nlhs, inputs);
+    if (print_calls)
+        std::fprintf(stderr, "  -> %s%s\n", refused ? "refused: " : "accepted",
+                     refused ? message.c_str() : "");
+
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        for (const double* part : {mxGetPr(inputs[i]), mxIsComplex(inputs[i]) ? mxGetPi(inputs[i]) : nullptr})
+            if (part != nullptr && stored_counts[i] > 0) {
+                if (std::memcmp(part, before.data() + at, stored_counts[i] * sizeof(double)) != 0)
+                    fail("the call changed an input", nlhs, inputs);
+                at += stored_counts[i];
+            }
+
+    // Alive now: what existed before, the inputs, and the outputs the host
+    // is handed (also on a refused call, whose outputs the host destroys).
+    std::size_t handed = inputs.size();
+    for (mxArray* a : plhs)
+        handed += a != nullptr;
+    if (stand_in_live_arrays() != live_before + handed)
+        fail("the call left a host array behind", nlhs, inputs);
+    for (mxArray* a : plhs)
+        mxDestroyArray(a);
+    for (mxArray* a : inputs)
+        mxDestroyArray(a);
+    return 0;
+}

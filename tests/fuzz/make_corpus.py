@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets (tests/fuzz/corpus/<plug-in>/)
+in the byte layout that fuzz_entry.cpp reads: a byte for the number of
+inputs and one for the number of outputs (0: the plug-in's own), then per
+input a class byte (0: double, the position's own complexity), a shape byte
+(4: the position's usual shape, followed by the row and column bytes of a
+matrix), and every real part, then every imaginary part, as a selector byte
+192 and the 8 little-endian bytes of the double. Run it again after a change
+of that layout."""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def values(xs):
+    return b"".join(b"\xc0" + struct.pack("<d", x) for x in xs)
+
+
+def matrix(rows, pow2=False, same_cols=False):
+    """A complex matrix from its rows of (re, im) pairs, column-major."""
+    m, n = len(rows), len(rows[0])
+    r = (m.bit_length() - 1) if pow2 else m - 1
+    c = 0 if same_cols else n - 1
+    re = [rows[j][k][0] for k in range(n) for j in range(m)]
+    im = [rows[j][k][1] for k in range(n) for j in range(m)]
+    return bytes([0, 4, r, c]) + values(re) + values(im)
+
+
+def scalar(x):
+    return bytes([0, 4]) + values([x])
+
+
+def call(inputs, nrhs=0, nlhs=0):
+    return bytes([nrhs, nlhs]) + b"".join(inputs)
+
+
+qpsk = [(1, 1), (-1, 1), (1, -1), (-1, -1)]
+pairs = [[a, b] for a in qpsk for b in qpsk]
+qam16 = [[(re / 3.0, im / 3.0)] for re in (-3, -1, 1, 3) for im in (-3, -1, 1, 3)]
+H22 = [[(0.8, 0.1), (-0.3, 0.5)], [(0.2, -0.6), (1.1, 0.0)]]
+H32 = H22 + [[(7.0, 7.0), (7.0, 7.0)]]
+H11 = [[(0.9, 0.3)]]
+H12 = [[(0.8, 0.1), (-0.3, 0.5)]]
+nan = float("nan")
+
+# (name, H, X, noise_power, Ns, sim_num)
+problems = [
+    ("mimo_qpsk", H22, pairs, 0.4, 2, 5),
+    ("siso_16qam", H11, qam16, 0.1, 1, 8),
+    ("two_slots", H32, pairs, 2.0, 1, 3),
+    ("no_used_rows", H12, pairs, 0.4, 1, 2),
+    ("nan_noise", H22, pairs, nan, 2, 0),
+]
+seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}}
+for name, H, X, np_, Ns, sim in problems:
+    common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
+    seeds["sorvane"][name] = call(common + [scalar(sim)])
+    seeds["sorvane_floor"][name] = call(common)
+seeds["sorvane"]["four_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)], nrhs=0xe4)
+seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(1)], nrhs=0xe5)
+for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5), ("nan", nan)]:
+    seeds["sorvane_seed"][name] = call([scalar(seed)])
+seeds["sorvane_seed"]["one_output"] = call([scalar(7.0)], nlhs=0xe1)
+
+for plugin, files in seeds.items():
+    folder = os.path.join(here, "corpus", plugin)
+    os.makedirs(folder, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
