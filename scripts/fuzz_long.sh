@@ -22,8 +22,10 @@ for target in $targets; do
     plugin=${target#fuzz_}
     work=$build/long/$plugin
     mkdir -p "$work/corpus"
+    seeds=tests/fuzz/corpus/$plugin
+    [ -d "$seeds" ] || seeds=
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
-        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" "tests/fuzz/corpus/$plugin" \
+        -print_final_stats=1 -artifact_prefix="$work/" "$work/corpus" $seeds \
         >"$work/log" 2>&1 &
     pids+=($!)
     echo "$target: running for $seconds s, log in $work/log"

@@ -5,9 +5,10 @@
 // complexity, sparsity, shape and values, with NaN, infinities, -0,
 // subnormals and huge values likely. Every call must either return what the
 // plug-in's row promises or be refused with a message through the host's
-// error report; no other exception may reach the host, and every array the
-// call created must be gone once the host has destroyed its inputs and
-// outputs. The plug-in is chosen at build time (FUZZ_PLUGIN).
+// error report; no other exception may reach the host, every array the call
+// created must be gone once the host has destroyed its inputs and outputs,
+// and the inputs must be as they were. The plug-in is chosen at build time
+// (FUZZ_PLUGIN); a plug-in is one row of the table below.
 #include "mex/stand_in/stand_in_host.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ const plugin_row plugins[] = {
     {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true},
     {"sorvane_floor", {chnl_eq, sym_mod_mat, real_scalar, real_scalar}, 4, 1, true},
     {"sorvane_seed", {real_scalar}, 1, 0, false},
+    // Fuzzed once its plug-in is built: sorvane's inputs and optional labels.
     {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true},
 };
 // Inputs beyond a plug-in's last position.
@@ -168,8 +170,10 @@ bool fake_shape(const slot& s, byte_source& in, std::size_t& m, std::size_t& n)
         }
         return true;
     case huge::any:
-        m = how & 1u ? fake_dimension(in) : 1 + in.byte() % 4;
-        n = how & 2u ? fake_dimension(in) : 1 + in.byte() % 4;
+        // At most one dimension huge, so that the element count a host
+        // reports stays representable.
+        m = how % 3 == 0 ? fake_dimension(in) : 1 + in.byte() % 4;
+        n = how % 3 == 1 ? fake_dimension(in) : 1 + in.byte() % 4;
         return true;
     }
     return false;
