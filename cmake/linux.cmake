@@ -150,6 +150,8 @@ if(NOT SORVANE_NATIVE_ONLY AND SORVANE_X86)
             BUILD_ALWAYS ON)
         # The plug-ins and the C++ tests under AddressSanitizer and
         # UndefinedBehaviorSanitizer, with the fuzz targets of the entry points.
+        # Valgrind, which cannot run the sanitizers' shadow memory, is not
+        # used there (nor in any build made alongside).
         set(SANITIZE_DIR ${CMAKE_BINARY_DIR}/sanitize)
         ExternalProject_Add(sanitize_build
             SOURCE_DIR ${PROJECT_SOURCE_DIR}
