@@ -54,17 +54,20 @@ struct plugin_row {
 
 // Sizes stay small so that one call is fast: K <= 64 candidate rows gives
 // L <= 64 candidates, M' <= 6 used receive dimensions, and sim_num is
-// brought below draws_cap. The kernels cost O(L^2 M') per draw.
+// brought below draws_cap. The kernels cost O(L^2 M') per draw. The bound
+// takes up to K = 256, where L^2 exponentials are enough for the kernels to
+// take the vector exp (simd/simd_path.cpp).
 constexpr double draws_cap = 16;
 const slot chnl_eq = {kind::matrix, 6, 4, huge::rows_or_cols, false};
 const slot sym_mod_mat = {kind::matrix, 64, 5, huge::rows, true};
+const slot sym_mod_mat_bound = {kind::matrix, 256, 5, huge::rows, true};
 const slot real_scalar = {kind::scalar, 3, 3, huge::any, false};
 const slot sim_num = {kind::draws, 3, 3, huge::any, false};
 const slot labels = {kind::vector, 1, 64, huge::none, false};
 
 const plugin_row plugins[] = {
     {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true},
-    {"sorvane_floor", {chnl_eq, sym_mod_mat, real_scalar, real_scalar}, 4, 1, true},
+    {"sorvane_floor", {chnl_eq, sym_mod_mat_bound, real_scalar, real_scalar}, 4, 1, true},
     {"sorvane_seed", {real_scalar}, 1, 0, false},
     // Fuzzed once its plug-in is built: sorvane's inputs and optional labels.
     {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true},
@@ -218,7 +221,7 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
     default:  // the shape the position usually has
         if (s.k == kind::matrix) {
             const unsigned r = in.byte();
-            m = s.pow2_rows ? std::min<std::size_t>(std::size_t(1) << (r % 7), s.max_rows) : 1 + r % s.max_rows;
+            m = s.pow2_rows ? std::min<std::size_t>(std::size_t(1) << (r % 9), s.max_rows) : 1 + r % s.max_rows;
             const unsigned c = in.byte();
             n = c < 192 && last_cols > 0 ? last_cols : 1 + c % s.max_cols;
         } else if (s.k == kind::vector) {
