@@ -354,7 +354,7 @@ namespace {
 
 // The largest-size call under an 8 GiB address-space limit; exits 0 where
 // its first creation is refused as the noise vector's.
-[[noreturn]] void largest_receive_dimensions_call()
+[[noreturn, maybe_unused]] void largest_receive_dimensions_call()
 {
     rlimit limit;
     limit.rlim_cur = limit.rlim_max = rlim_t(8) << 30;
@@ -378,7 +378,7 @@ TEST(MutualInfo, SizesAtTheLargestReceiveDimensionsDoNotWrap)
     // and 8 draws at once: 2^32 + 8 noise samples, which a 32-bit product
     // would wrap to 8. The first creation must be refused as such, before
     // anything reads the channel (so one row of it is enough here).
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(SORVANE_SANITIZE)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
 #else
     EXPECT_EXIT(largest_receive_dimensions_call(), ::testing::ExitedWithCode(0), "");
