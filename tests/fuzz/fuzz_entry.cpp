@@ -50,6 +50,7 @@ struct plugin_row {
     std::size_t min_inputs;    // the inputs after these are optional
     int nlhs;                  // the outputs of a valid call
     bool returns_scalar;       // a valid call returns one real double scalar, else nothing
+    int max_nlhs;              // optional outputs up to this many: real double arrays
 };
 
 // Sizes stay small so that one call is fast: K <= 64 candidate rows gives
@@ -66,11 +67,11 @@ const slot sim_num = {kind::draws, 3, 3, huge::any, false};
 const slot labels = {kind::vector, 1, 64, huge::none, false};
 
 const plugin_row plugins[] = {
-    {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true},
-    {"sorvane_floor", {chnl_eq, sym_mod_mat_bound, real_scalar, real_scalar}, 4, 1, true},
-    {"sorvane_seed", {real_scalar}, 1, 0, false},
-    // Fuzzed once its plug-in is built: sorvane's inputs and optional labels.
-    {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true},
+    {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true, 1},
+    {"sorvane_floor", {chnl_eq, sym_mod_mat_bound, real_scalar, real_scalar}, 4, 1, true, 1},
+    {"sorvane_seed", {real_scalar}, 1, 0, false, 0},
+    // sorvane's inputs and optional labels; an optional per-bit output.
+    {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true, 2},
 };
 // Inputs beyond a plug-in's last position.
 const slot extra = real_scalar;
@@ -196,6 +197,7 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
     const bool sparse = h1 >= 240 && classid == mxDOUBLE_CLASS;
 
     std::size_t m = 1, n = 1;
+    bool usual_vector = false;
     bool fake = false;
     std::size_t fake_m = 0, fake_n = 0;
     switch (h1 % 16) {
@@ -226,7 +228,8 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
             n = c < 192 && last_cols > 0 ? last_cols : 1 + c % s.max_cols;
         } else if (s.k == kind::vector) {
             m = 1;
-            n = 1 + in.byte() % s.max_cols;
+            n = std::min<std::size_t>(std::size_t(1) << (in.byte() % 9), s.max_cols);
+            usual_vector = true;
         }
         break;
     }
@@ -238,8 +241,17 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
                         : mxCreateNumericMatrix(m, n, classid, complex ? mxCOMPLEX : mxREAL);
     double* pr = mxGetPr(a);
     double* pi = mxGetPi(a);
-    for (std::size_t k = 0; k < stored; ++k)
-        pr[k] = value(in);
+    if (usual_vector) {
+        // A permutation of 0 .. n-1 (a labelling of the candidates), by
+        // Fisher-Yates swaps from the next bytes.
+        for (std::size_t k = 0; k < stored; ++k)
+            pr[k] = static_cast<double>(k);
+        for (std::size_t k = stored; k > 1; --k)
+            std::swap(pr[k - 1], pr[in.byte() % k]);
+    } else {
+        for (std::size_t k = 0; k < stored; ++k)
+            pr[k] = value(in);
+    }
     if (pi != nullptr)
         for (std::size_t k = 0; k < stored; ++k)
             pi[k] = value(in);
@@ -362,9 +374,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (plhs[0] != nullptr) {
         fail("an accepted call returned an output where it returns nothing", nlhs, inputs);
     }
-    for (std::size_t k = 1; k < plhs.size(); ++k)
-        if (plhs[k] != nullptr)
-            fail("a second output was set", nlhs, inputs);
+    for (std::size_t k = 1; k < plhs.size(); ++k) {
+        const mxArray* out = plhs[k];
+        if (out != nullptr && static_cast<int>(k) >= row->max_nlhs)
+            fail("an output was set beyond those the call returns", nlhs, inputs);
+        if (out != nullptr && (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out)))
+            fail("an optional output is not a real double array", nlhs, inputs);
+    }
     if (print_calls)
         std::fprintf(stderr, "  -> %s%s\n", refused ? "refused: " : "accepted",
                      refused ? message.c_str() : "");

@@ -4,8 +4,10 @@ in the byte layout that fuzz_entry.cpp reads: a byte for the number of
 inputs and one for the number of outputs (0: the plug-in's own), then per
 input a class byte (0: double, the position's own complexity), a shape byte
 (4: the position's usual shape, followed by the row and column bytes of a
-matrix), and every real part, then every imaginary part, as a selector byte
-192 and the 8 little-endian bytes of the double. Run it again after a change
+matrix or the log2 of a vector's length), and every real part, then every
+imaginary part, as a selector byte 192 and the 8 little-endian bytes of the
+double; a vector of the usual shape is a permutation, given by one swap byte
+for each of its elements but the first. Run it again after a change
 of that layout."""
 import os
 import struct
@@ -52,11 +54,22 @@ problems = [
     ("no_used_rows", H12, pairs, 0.4, 1, 2),
     ("nan_noise", H22, pairs, nan, 2, 0),
 ]
-seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}}
+def permutation(n, swaps):
+    """Labels of n candidates: the identity with element k - 1 swapped with
+    element swaps[n - k] % k, for k = n down to 2."""
+    assert len(swaps) == n - 1
+    return bytes([0, 4, n.bit_length() - 1]) + bytes(swaps)
+
+
+seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}}
 for name, H, X, np_, Ns, sim in problems:
     common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
     seeds["sorvane"][name] = call(common + [scalar(sim)])
     seeds["sorvane_floor"][name] = call(common)
+    seeds["sorvane_gmi"][name] = call(common + [scalar(sim)])
+# sorvane_gmi with labels: the QPSK pairs of mimo_qpsk, relabelled.
+seeds["sorvane_gmi"]["labels"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2),
+                                       scalar(5), permutation(16, list(range(15)))], nrhs=1)
 seeds["sorvane"]["four_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)], nrhs=0xe4)
 seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(1)], nrhs=0xe5)
 for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5), ("nan", nan)]:
