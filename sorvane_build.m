@@ -34,9 +34,11 @@ function sorvane_build(outdir)
   x86 = is_x86();
 
   core = {'core/complex_rows.cpp', 'core/received_table.cpp'};
-  simd = {'simd/simd_path.cpp', 'simd/packed_table.cpp', 'simd/row_sums_generic.cpp'};
+  simd = {'simd/simd_path.cpp', 'simd/packed_table.cpp', 'simd/row_sums_generic.cpp', ...
+          'simd/cull_index.cpp', 'simd/cull_choice.cpp', 'simd/cull_sums_generic.cpp'};
   if x86
-    simd = [simd, {'simd/row_sums_sse2.cpp', 'simd/row_sums_avx2_fma.cpp'}];
+    simd = [simd, {'simd/row_sums_sse2.cpp', 'simd/row_sums_avx2_fma.cpp', ...
+                   'simd/cull_sums_sse2.cpp', 'simd/cull_sums_avx2_fma.cpp'}];
   end
   gateway = {'gateway/gateway.cpp', 'gateway/run_guarded.cpp'};
   monte_carlo = {'sorvane/noise_source.cpp', 'sorvane/mc_steps.cpp', 'sorvane/mutual_info_plain.cpp', ...

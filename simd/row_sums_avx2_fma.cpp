@@ -4,24 +4,12 @@
 // of that exp (-ffp-contract=off).
 #include "row_sums.h"
 
-#include "exp_avx2_fma.h"
+#include "exp_forms_avx2_fma.h"
 #include "lanes_avx2.h"
 
 #include "bound_engine.h"
 #include "gmi_engine.h"
 #include "mc_engine.h"
-
-namespace {
-struct avx2_fma_exp {
-    // The kernels take exp only of -d, d >= 0 or NaN.
-    static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp4_nonpositive(x); }
-    // exp(-d) for d in [0, 512] alone: the main path, where the platform's
-    // exp gives the same bits (see exp4_nonpositive).
-    static SORVANE_ALWAYS_INLINE __m256d exp_minus_in_range(__m256d d) { return exp4_main<true>(d); }
-    // exp(x) for x in [-512, 0] alone.
-    static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp4_main<>(x); }
-};
-} // namespace
 
 void mc_row_sums_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
     double* floors)

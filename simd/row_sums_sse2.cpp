@@ -3,34 +3,13 @@
 // the platform's exp is glibc's SSE2 or AVX variant).
 #include "row_sums.h"
 
-#include "exp_sse2.h"
+#include "exp_forms_sse2.h"
 #include "lanes_sse2.h"
 #include "scalar_exp.h"
 
 #include "bound_engine.h"
 #include "gmi_engine.h"
 #include "mc_engine.h"
-
-namespace {
-struct sse2_vector_exp {
-    // The kernels take exp only of -d, d >= 0 or NaN.
-    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp(sse2_lanes::reg x)
-    {
-        return {exp2_nonpositive(x.lo), exp2_nonpositive(x.hi)};
-    }
-    // exp(-d) for d in [0, 512] alone: the main path, where the platform's
-    // exp gives the same bits (see exp2_nonpositive).
-    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_minus_in_range(sse2_lanes::reg d)
-    {
-        return {exp2_main<true>(d.lo), exp2_main<true>(d.hi)};
-    }
-    // exp(x) for x in [-512, 0] alone.
-    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_in_range(sse2_lanes::reg x)
-    {
-        return {exp2_main<>(x.lo), exp2_main<>(x.hi)};
-    }
-};
-} // namespace
 
 void mc_row_sums_sse2(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
     double* floors)

@@ -1,0 +1,46 @@
+// Which engine adds a call's row sums: the row-sum engine, which forms every
+// distance but shares differences between draws and rows (and, for the
+// bound, exponentials between two rows), or the culling engine, which
+// leaves out whole nodes of columns. Both give the plain kernels' bits; the
+// choice changes only the time, and it is made from counts alone, never
+// from a clock, so that the same call takes the same engine on every run.
+//
+// The rule (automatic): the row-sum engine below cull_min_candidates
+// candidates, on a table the index is not built for (cull_index_applies)
+// and where the noise is not below cull_coordinate_limit; otherwise a probe
+// walks every cull_probe_step-th lane group of the call's first batch and
+// counts its work (cull_work: evaluated columns plus weighted box tests,
+// per group of four lanes). Culling is taken where that work stays below
+// cull_pays_below times the row-sum engine's for the same lanes, estimated
+// as row_sum_work_per_pair pairs' worth per (row, draw, column); the probe
+// stops as soon as it passes that limit.
+#pragma once
+
+#include "cull_index.h"
+#include "cull_sums.h"
+
+enum class sum_engine {
+    automatic,   // chosen in the call by the rule above
+    row_sums,    // the row-sum engine
+    culling,     // the culling engine wherever its index is built
+};
+
+constexpr int cull_min_candidates = 1024;
+constexpr int cull_probe_step = 64;
+constexpr double cull_pays_below = 0.8;
+
+// The row-sum engine's time per pair in units of the culling walk's time
+// per evaluated column of a lane group (calibrated once, see the .cpp).
+double row_sum_work_per_pair(bool monte_carlo, int Mp);
+
+// The probe's sample for a call whose sampled lane groups cover `walks`
+// (row, draw) walks of L columns each, and the verdict from its outcome:
+// the hook for any kernel that sums rows of exponentials of distances (a
+// kernel with its own cost per pair passes it in place of
+// row_sum_work_per_pair).
+cull_sample probe_sample(double sampled_walks, int L, double work_per_pair);
+bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample);
+
+// The sampled walks of the probe: (row, draw) walks of every
+// cull_probe_step-th lane group, padded lanes counted.
+double sampled_walks(long long groups);

@@ -1,0 +1,249 @@
+#include "cull_index.h"
+
+#include "core/complex_rows.h"
+
+#include <cmath>
+#include <algorithm>
+#include <complex>
+
+namespace {
+
+// Coordinate c of table point j: Re of dimension c, then Im of c - M'.
+double coordinate(const packed_table& S, int c, int j)
+{
+    return c < S.Mp ? S.re[static_cast<std::ptrdiff_t>(c) * S.Lp + j]
+                    : S.im[static_cast<std::ptrdiff_t>(c - S.Mp) * S.Lp + j];
+}
+
+// Whether the rows of R (m x m) are orthonormal to within 2^-33 in the sense
+// of the Gershgorin bound on G = R^T R - I: every row sum of |G| below it.
+// Each computed entry of G is within (m + 1) u (1 + 2^-33) / (1 - (m + 1) u)
+// of the exact one (a dot product of columns of norm at most 1 + 2^-33, and
+// one subtraction), far below the 2^-40 per entry allowed for it here.
+bool frame_passes(const std::vector<double>& R, int m)
+{
+    for (int a = 0; a < m; ++a) {
+        double row = 0.0;
+        for (int b = 0; b < m; ++b) {
+            double g = 0.0;
+            for (int k = 0; k < m; ++k)
+                g = g + R[static_cast<std::ptrdiff_t>(k) * m + a] * R[static_cast<std::ptrdiff_t>(k) * m + b];
+            if (a == b)
+                g = g - 1.0;
+            if (!(std::fabs(g) < 1.0))
+                return false;
+            row = row + (std::fabs(g) + 0x1p-40);
+        }
+        if (!(row < 0x1p-33))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool cull_index_applies(const packed_table& S)
+{
+    if (!S.finite || S.Mp < 1 || S.Mp > cull_max_dimensions || S.L < 1)
+        return false;
+    for (int c = 0; c < 2 * S.Mp; ++c)
+        for (int j = 0; j < S.L; ++j)
+            if (!(std::fabs(coordinate(S, c, j)) < cull_coordinate_limit))
+                return false;
+    return true;
+}
+
+cull_margin margin_of(const cull_index& X, double N)
+{
+    const double u = 0x1p-53;
+    const double up = 1.0 + 0x1p-20;
+    const double m = X.m;
+    const double delta = 2.0 * u * (X.A + N) * (4.0 * std::sqrt(m) + m * (2.0 * m + 2.0)) * up;
+    return {(1.0 + 0x1p-28 + 2.0 * delta) * up, (2.0 * delta + 2.0 * delta * delta) * up};
+}
+
+void build_cull_index(const packed_table& S, const double* frame, int leaf, int fan, cull_index& X)
+{
+    const int m = 2 * S.Mp;
+    X.L = S.L;
+    X.Lp = S.Lp;
+    X.Mp = S.Mp;
+    X.m = m;
+    X.leaf = leaf;
+    X.fan = fan;
+    guarded_creation(
+        [&] {
+            X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
+            X.z.assign(static_cast<std::size_t>(m) * S.Lp, 0.0);
+        },
+        "not enough memory for the culling index");
+    bool accepted = false;
+    if (frame != nullptr) {
+        for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(m) * m; ++e)
+            X.R[e] = frame[e];
+        accepted = frame_passes(X.R, m);
+    }
+    if (!accepted) {
+        X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
+        for (int c = 0; c < m; ++c)
+            X.R[static_cast<std::ptrdiff_t>(c) * m + c] = 1.0;
+    }
+
+    double A = 0.0;
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j < S.L; ++j)
+            A = std::fmax(A, std::fabs(coordinate(S, c, j)));
+    X.A = A;
+    for (int c = 0; c < m; ++c) {
+        const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+        double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
+        for (int j = 0; j < S.L; ++j) {
+            double acc = 0.0;
+            for (int k = 0; k < m; ++k)
+                acc = acc + r[k] * coordinate(S, k, j);
+            zc[j] = acc;
+        }
+    }
+
+    X.count.clear();
+    X.lo.clear();
+    X.hi.clear();
+    int n = (S.L + leaf - 1) / leaf;
+    guarded_creation(
+        [&] {
+            for (int width = n;; width = (width + fan - 1) / fan) {
+                X.count.push_back(width);
+                X.lo.emplace_back(static_cast<std::size_t>(width) * m);
+                X.hi.emplace_back(static_cast<std::size_t>(width) * m);
+                if (width == 1)
+                    break;
+            }
+        },
+        "not enough memory for the culling index");
+    for (int k = 0; k < n; ++k) {
+        const int a = k * leaf, b = a + leaf < S.L ? a + leaf : S.L;
+        for (int c = 0; c < m; ++c) {
+            const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
+            double lo = zc[a], hi = zc[a];
+            for (int j = a + 1; j < b; ++j) {
+                lo = std::fmin(lo, zc[j]);
+                hi = std::fmax(hi, zc[j]);
+            }
+            X.lo[0][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
+            X.hi[0][static_cast<std::ptrdiff_t>(k) * m + c] = hi;
+        }
+    }
+    for (int h = 1; h < X.levels(); ++h)
+        for (int k = 0; k < X.count[h]; ++k) {
+            const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
+            for (int c = 0; c < m; ++c) {
+                double lo = X.lo[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
+                double hi = X.hi[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
+                for (int q = first + 1; q < last; ++q) {
+                    lo = std::fmin(lo, X.lo[h - 1][static_cast<std::ptrdiff_t>(q) * m + c]);
+                    hi = std::fmax(hi, X.hi[h - 1][static_cast<std::ptrdiff_t>(q) * m + c]);
+                }
+                X.lo[h][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
+                X.hi[h][static_cast<std::ptrdiff_t>(k) * m + c] = hi;
+            }
+        }
+    guarded_creation(
+        [&] {
+            X.lo_of.clear();
+            X.hi_of.clear();
+            for (int h = 0; h < X.levels(); ++h) {
+                X.lo_of.push_back(X.lo[h].data());
+                X.hi_of.push_back(X.hi[h].data());
+            }
+        },
+        "not enough memory for the culling index");
+}
+
+cull_tree tree_of(const cull_index& X)
+{
+    return {X.L, X.Lp, X.Mp, X.m, X.leaf, X.fan, X.levels(), X.count.data(), X.lo_of.data(), X.hi_of.data(), &X};
+}
+
+std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, int Np)
+{
+    const int m = 2 * Mp;
+    std::vector<double> R;
+    std::vector<double> q(m);
+    int rank = 0;
+    R.reserve(static_cast<std::size_t>(m) * m);
+    // Adds q, made orthogonal to the rows so far, where it keeps a part of
+    // its norm that rounding cannot have made.
+    const auto add = [&](std::vector<double> v) {
+        double norm0 = 0.0;
+        for (double x : v)
+            norm0 += x * x;
+        if (rank == m || !(norm0 > 0.0))
+            return;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 0; r < rank; ++r) {
+                const double* b = R.data() + static_cast<std::ptrdiff_t>(r) * m;
+                double dot = 0.0;
+                for (int k = 0; k < m; ++k)
+                    dot += b[k] * v[k];
+                for (int k = 0; k < m; ++k)
+                    v[k] -= dot * b[k];
+            }
+        double norm = 0.0;
+        for (double x : v)
+            norm += x * x;
+        if (!(norm > 1e-12 * norm0))
+            return;
+        const double scale = 1.0 / std::sqrt(norm);
+        for (double x : v)
+            R.push_back(x * scale);
+        ++rank;
+    };
+    for (int n = Np - 1; n >= 0; --n) {
+        for (int k = 0; k < Mp; ++k) {
+            q[k] = H[k][n].real();
+            q[Mp + k] = H[k][n].imag();
+        }
+        add(q);
+        for (int k = 0; k < Mp; ++k) {
+            q[k] = -H[k][n].imag();
+            q[Mp + k] = H[k][n].real();
+        }
+        add(q);
+    }
+    for (int c = 0; c < m && rank < m; ++c) {
+        std::fill(q.begin(), q.end(), 0.0);
+        q[c] = 1.0;
+        add(q);
+    }
+    return R;
+}
+
+double box_distance(const cull_index& X, int h, int k, const double* w)
+{
+    const double* lo = X.lo[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
+    const double* hi = X.hi[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
+    double lb = 0.0;
+    for (int c = 0; c < X.m; ++c) {
+        const double below = lo[c] - w[c], above = w[c] - hi[c];
+        const double g = std::fmax(std::fmax(below, above), 0.0);
+        lb = lb + g * g;
+    }
+    return lb;
+}
+
+void cull_query(const cull_index& X, int i, const double* n_re, const double* n_im, double* w)
+{
+    const int m = X.m;
+    for (int c = 0; c < m; ++c) {
+        const double zi = X.z[static_cast<std::ptrdiff_t>(c) * X.Lp + i];
+        if (n_re == nullptr) {
+            w[c] = zi;
+            continue;
+        }
+        const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+        double acc = 0.0;
+        for (int k = 0; k < m; ++k)
+            acc = acc + r[k] * (k < X.Mp ? n_re[k] : n_im[k - X.Mp]);
+        w[c] = zi + acc;
+    }
+}

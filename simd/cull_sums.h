@@ -1,0 +1,58 @@
+// The entries of the culling engine, one pair per instruction set and exp
+// as the row-sum engine has: the same sums as mc_row_sums / bound_row_sums
+// (bit for bit, on the same conditions), with whole nodes of the index's
+// tree left out where the margin lemma proves that none of their columns
+// can change a row's sum.
+//
+// The walks go in groups of four lanes: for the bound, four consecutive
+// rows; for Monte Carlo with three or more draws, the draws of one row (up
+// to four at a time), with one or two draws, four consecutive rows of one
+// draw. A sample takes every group_step-th group alone and stops after the
+// first group that takes the work past work_limit: the probe of the choice.
+#pragma once
+
+#include "cull_index.h"
+#include "packed_table.h"
+#include "simd_path.h"
+
+// The work of a walk: box tests and evaluated columns, per group of lanes.
+struct cull_stats {
+    long long groups = 0, boxes = 0, columns = 0;
+};
+
+// A box test costs about this many evaluated columns (measured, see
+// cull_choice.cpp); the work of a walk is columns + cull_box_weight boxes.
+constexpr double cull_box_weight = 0.5;
+inline double cull_work(const cull_stats& w) { return static_cast<double>(w.columns) + cull_box_weight * w.boxes; }
+
+struct cull_sample {
+    int group_step;       // 1: every group
+    double work_limit;    // the sample stops once past it (HUGE_VAL: never)
+};
+
+// The groups of a Monte Carlo batch of D draws over L rows.
+long long mc_cull_groups(int L, int D);
+
+// mc: sums[u * S.Lp + i] for the D draws (noise as for mc_row_sums), N >=
+// every |noise component| of the batch; bound: sums[i]. With a sample, only
+// its groups' sums are written. Return false where the sample stopped at
+// its limit. stats may be null.
+struct cull_entries {
+    bool (*mc)(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+               double* sums, const cull_sample* sample, cull_stats* stats);
+    bool (*bound)(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                  cull_stats* stats);
+};
+cull_entries cull_sums_of(simd_path path);
+
+#define SORVANE_CULL_ENTRIES(suffix)                                                                                 \
+    bool mc_cull_sums_##suffix(const cull_index& X, const packed_table& S, int D, const double* n_re,                \
+                               const double* n_im, double N, double* sums, const cull_sample* sample,                \
+                               cull_stats* stats);                                                                   \
+    bool bound_cull_sums_##suffix(const cull_index& X, const packed_table& S, double* sums,                          \
+                                  const cull_sample* sample, cull_stats* stats);
+SORVANE_CULL_ENTRIES(generic)
+SORVANE_CULL_ENTRIES(sse2)
+SORVANE_CULL_ENTRIES(sse2_exp)
+SORVANE_CULL_ENTRIES(avx2_fma)
+#undef SORVANE_CULL_ENTRIES

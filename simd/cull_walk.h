@@ -1,0 +1,273 @@
+// The walk of the culling engine: each lane's row sum
+//   Monte Carlo: s = sum_j exp(-d_j),    d_j = sum_k |(S_i[k] - S_j[k]) + n_k|^2,
+//   bound:       s = sum_j exp(-0.5 d_j), d_j = sum_k (di*di + dr*dr),
+// in increasing j from +0, bit for bit as the plain kernels add them, with
+// whole nodes of the index's tree left out.
+//
+// Why that is exact. The prefix sums s(j) only grow (terms >= 0, rounding
+// monotonic), and the skip threshold theta(s) only falls as s grows, so a
+// threshold made from the sum at column a is valid at every column j >= a,
+// while one made from a later, larger sum is not valid before it. The tree's
+// nodes are contiguous column ranges, walked depth first, left to right,
+// with each lane's exact running sum, so at a node [a, b) a lane holds s(a).
+// If its box distance exceeds alpha T + beta, T = theta(s(a)) (twice that
+// for the bound, whose argument is -0.5 d), the margin lemma gives d_j > T
+// for every column j of the node, so s + exp(-d_j) == s at each of them in
+// turn and s(b) = s(a): the node is left out, for a lane group only where
+// every lane may leave it out. At a visited leaf each column's distance is
+// formed with the plain kernel's operations, tested against the threshold
+// of the sum at the leaf's first column (older, so valid), and a term that
+// passes is taken with the row-sum engine's exp and added; one that fails
+// adds +0, which leaves s as it is. The row's own term (d = 0) is no lower
+// bound of the sum before its own column, and nothing here uses it as one.
+//
+// Included by one file per instruction set, with internal linkage.
+#pragma once
+
+#include "cull_sums.h"
+#include "engine_common.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+template <class V, class E, int Mc, bool MonteCarlo>
+struct cull_walk {
+    using reg = typename V::reg;
+    static constexpr int W = V::width;
+    static constexpr int MM = Mc > 0 ? Mc : cull_max_dimensions;
+    const cull_tree X;
+    const packed_table& S;
+    int Mp, m, L;
+    reg rre[MM], rim[MM];   // the lanes' rows
+    reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
+    reg w[2 * MM];          // and their queries in the rotated frame
+    reg s;
+    reg alpha, beta;
+    long long boxes = 0, columns = 0;
+
+    cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin)
+        : X(index), S(table), Mp(Mc > 0 ? Mc : table.Mp), m(2 * (Mc > 0 ? Mc : table.Mp)), L(table.L),
+          alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
+    {
+    }
+
+    // Lane r walks row rows[r] with the noise noise_re[r], noise_im[r]
+    // (Monte Carlo).
+    void start(const int* rows, const double* const* noise_re, const double* const* noise_im)
+    {
+        alignas(32) double lane[W];
+        alignas(32) double q[W][2 * cull_max_dimensions];
+        for (int r = 0; r < W; ++r)
+            cull_query(*X.index, rows[r], MonteCarlo ? noise_re[r] : nullptr, MonteCarlo ? noise_im[r] : nullptr, q[r]);
+        for (int c = 0; c < m; ++c) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = q[r][c];
+            w[c] = V::load(lane);
+        }
+        for (int k = 0; k < Mp; ++k) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            rre[k] = V::load(lane);
+            for (int r = 0; r < W; ++r)
+                lane[r] = S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            rim[k] = V::load(lane);
+            if (MonteCarlo) {
+                for (int r = 0; r < W; ++r)
+                    lane[r] = noise_re[r][k];
+                nre[k] = V::load(lane);
+                for (int r = 0; r < W; ++r)
+                    lane[r] = noise_im[r][k];
+                nim[k] = V::load(lane);
+            }
+        }
+        s = V::zero();
+        visit(X.levels - 1, 0);
+    }
+
+    // The distance of every lane to column j, in the plain kernel's operations.
+    SORVANE_ALWAYS_INLINE reg distance(int j) const
+    {
+        reg d = V::zero();
+        SORVANE_UNROLL_DIMENSIONS
+        for (int k = 0; k < Mp; ++k) {
+            const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+            const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+            reg sq;
+            if (MonteCarlo) {
+                const reg x = V::add(dr, nre[k]);
+                const reg y = V::add(di, nim[k]);
+                sq = V::add(V::mul(x, x), V::mul(y, y));
+            } else {
+                sq = V::add(V::mul(di, di), V::mul(dr, dr));
+            }
+            d = k == 0 ? sq : V::add(d, sq);
+        }
+        return d;
+    }
+
+    void leaf(int k)
+    {
+        const int a = k * X.leaf;
+        const int b = a + X.leaf < L ? a + X.leaf : L;
+        const reg floor_lanes = lane_arg_floors<V>(s);
+        columns += b - a;
+        for (int j = a; j < b; ++j) {
+            const reg d = distance(j);
+            const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
+            s = add_terms<V, E>(s, arg, floor_lanes);
+        }
+    }
+
+    // Whether every lane may leave node k of level h out at its sum now.
+    SORVANE_ALWAYS_INLINE bool left_out(int h, int k)
+    {
+        ++boxes;
+        const double* lo = X.lo[h] + static_cast<std::ptrdiff_t>(k) * m;
+        const double* hi = X.hi[h] + static_cast<std::ptrdiff_t>(k) * m;
+        reg t = lane_skip_thresholds<V>(s);
+        if (!MonteCarlo)
+            t = V::mul(V::set1(2.0), t);
+        const reg limit = V::add(V::mul(alpha, t), beta);
+        reg lb = V::zero();
+        for (int c = 0; c < m; ++c) {
+            const reg below = V::sub(V::set1(lo[c]), w[c]);
+            const reg above = V::sub(w[c], V::set1(hi[c]));
+            const reg g = V::max(V::max(below, above), V::zero());
+            lb = V::add(lb, V::mul(g, g));
+        }
+        return V::mask(V::above(lb, limit)) == V::all_lanes;
+    }
+
+    void visit(int h, int k)
+    {
+        if (left_out(h, k))
+            return;
+        if (h == 0) {
+            leaf(k);
+            return;
+        }
+        const int first = k * X.fan;
+        const int last = first + X.fan < X.count[h - 1] ? first + X.fan : X.count[h - 1];
+        for (int q = first; q < last; ++q)
+            visit(h - 1, q);
+    }
+};
+
+template <class V, class E, int Mc>
+bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+                 double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    constexpr int W = V::width;
+    const int L = S.L, Mp = S.Mp;
+    cull_walk<V, E, Mc, true> walk(tree_of(X), S, margin_of(X, N));
+    const int step = sample != nullptr ? sample->group_step : 1;
+    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
+    const long long groups = mc_cull_groups(L, D);
+    const bool across_draws = D >= 3;
+    const int per_row = (D + W - 1) / W;
+    const int per_draw = (L + W - 1) / W;
+    long long done = 0;
+    bool complete = true;
+    int rows[W];
+    const double* lane_re[W];
+    const double* lane_im[W];
+    int draws[W];
+    for (long long g = 0; g < groups; g += step) {
+        int first_row, first_draw;
+        if (across_draws) {
+            first_row = static_cast<int>(g / per_row);
+            first_draw = static_cast<int>(g % per_row) * W;
+        } else {
+            first_draw = static_cast<int>(g / per_draw);
+            first_row = static_cast<int>(g % per_draw) * W;
+        }
+        int lanes = 0;
+        for (int r = 0; r < W; ++r) {
+            const int row = across_draws ? first_row : first_row + r;
+            const int draw = across_draws ? first_draw + r : first_draw;
+            const bool real_lane = row < L && draw < D;
+            lanes += real_lane;
+            // A lane past the group repeats its last one; its sum is not kept.
+            rows[r] = real_lane ? row : rows[r - 1];
+            draws[r] = real_lane ? draw : draws[r - 1];
+            lane_re[r] = n_re + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+            lane_im[r] = n_im + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+        }
+        walk.start(rows, lane_re, lane_im);
+        alignas(32) double out[W];
+        V::store(out, walk.s);
+        for (int r = 0; r < lanes; ++r)
+            sums[static_cast<std::ptrdiff_t>(draws[r]) * S.Lp + rows[r]] = out[r];
+        ++done;
+        if (walk.columns + cull_box_weight * static_cast<double>(walk.boxes) > limit) {
+            complete = false;
+            break;
+        }
+    }
+    if (stats != nullptr)
+        *stats = {done, walk.boxes, walk.columns};
+    return complete;
+}
+
+template <class V, class E, int Mc>
+bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                    cull_stats* stats)
+{
+    constexpr int W = V::width;
+    const int L = S.L;
+    cull_walk<V, E, Mc, false> walk(tree_of(X), S, margin_of(X, 0.0));
+    const int step = sample != nullptr ? sample->group_step : 1;
+    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
+    const long long groups = (L + W - 1) / W;
+    long long done = 0;
+    bool complete = true;
+    int rows[W];
+    for (long long g = 0; g < groups; g += step) {
+        const int i0 = static_cast<int>(g) * W;
+        for (int r = 0; r < W; ++r)
+            rows[r] = i0 + r < L ? i0 + r : L - 1;
+        walk.start(rows, nullptr, nullptr);
+        alignas(32) double out[W];
+        V::store(out, walk.s);
+        for (int r = 0; r < W && i0 + r < L; ++r)
+            sums[i0 + r] = out[r];
+        ++done;
+        if (walk.columns + cull_box_weight * static_cast<double>(walk.boxes) > limit) {
+            complete = false;
+            break;
+        }
+    }
+    if (stats != nullptr)
+        *stats = {done, walk.boxes, walk.columns};
+    return complete;
+}
+
+template <class V, class E>
+bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+                  double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    switch (S.Mp) {
+    case 1: return mc_cull_for<V, E, 1>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    case 2: return mc_cull_for<V, E, 2>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    case 4: return mc_cull_for<V, E, 4>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    case 8: return mc_cull_for<V, E, 8>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    default: return mc_cull_for<V, E, 0>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    }
+}
+
+template <class V, class E>
+bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
+{
+    switch (S.Mp) {
+    case 1: return bound_cull_for<V, E, 1>(X, S, sums, sample, stats);
+    case 2: return bound_cull_for<V, E, 2>(X, S, sums, sample, stats);
+    case 4: return bound_cull_for<V, E, 4>(X, S, sums, sample, stats);
+    case 8: return bound_cull_for<V, E, 8>(X, S, sums, sample, stats);
+    default: return bound_cull_for<V, E, 0>(X, S, sums, sample, stats);
+    }
+}
+
+} // namespace
