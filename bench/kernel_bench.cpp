@@ -1,10 +1,20 @@
-// Times the plain and the shipped kernels on the same inputs in one run,
-// checks that every result is bit-identical, and prints a table with the
-// "exp floor": the time of the exp calls alone that the plain kernel makes,
-// on the same arguments. Also the peak memory each kernel takes.
+// Times the plain kernels and the shipped ones on the same inputs in one
+// run, the shipped ones three ways: on the row-sum engine alone ("today"),
+// with the automatic choice of engine, and forced to cull; checks that
+// every result is bit-identical, and prints a table with the "exp floor":
+// the time of the exp calls alone that the plain kernel makes, on the same
+// arguments. Also the peak memory each kernel takes.
 //
-//   kernel_bench           full table: plain, shipped and exp floor in turn,
-//                          medians of at least 5 rounds
+//   kernel_bench           full table: plain, today, automatic, culling and
+//                          exp floor in turn, medians of at least 5 rounds
+//   kernel_bench --large   the L = 65,536 workloads (one draw) alone, without
+//                          the plain kernel (hours there; the tests compare
+//                          it on sampled rows): today, automatic, culling,
+//                          medians of 3 rounds (--rounds N to change; about
+//                          half an hour a round on one core); --snr dB, once
+//                          or more, for those SNRs alone
+//   kernel_bench --calibrate  the engines' costs behind the automatic choice
+//                          (see simd/cull_choice.cpp)
 //   kernel_bench --check   one short run of every workload; exit 1 on any
 //                          difference in bits
 //   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
@@ -21,6 +31,10 @@
 //                          [0, 512)); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
+#include "simd/cull_choice.h"
+#include "simd/cull_index.h"
+#include "simd/cull_sums.h"
+#include "simd/packed_table.h"
 #include "simd/row_sums.h"
 #include "simd/simd_path.h"
 #include "sorvane/mutual_info_fast.h"
@@ -38,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -248,40 +263,44 @@ double exp_floor_once(const problem& p, double noise_power, int draws)
     return seconds;
 }
 
-struct side_by_side {
-    measured plain, fast;
-    double floor_seconds;
-};
-
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-// The plain kernel, the shipped one and the exp floor in turn, round after
-// round, so that a slower or faster spell of the machine falls on all three
-// alike: at least `repeats` rounds, and for short kernels until half a second
-// has passed (at most 401); medians.
-side_by_side measure(const problem& p, int repeats, const kernel_fn& plain, const kernel_fn& fast,
-                     double noise_power, int draws, bool with_floor)
+// The kernels and the exp floor in turn, round after round, so that a
+// slower or faster spell of the machine falls on all alike: at least
+// `repeats` rounds, and for short kernels until half a second has passed
+// (at most 401); medians. A null kernel is not run.
+struct side_by_side {
+    std::vector<measured> runs;
+    double floor_seconds;
+};
+
+side_by_side measure(const problem& p, int repeats, const std::vector<kernel_fn>& kernels, double noise_power,
+                     int draws, bool with_floor)
 {
-    std::vector<double> plain_s, fast_s, floor_s;
-    side_by_side m = {};
+    std::vector<std::vector<double>> times(kernels.size());
+    std::vector<double> floor_s;
+    side_by_side m = {std::vector<measured>(kernels.size()), 0.0};
     double total = 0.0;
     for (int r = 0; r < repeats || (repeats > 1 && total < 0.5 && r < 401); ++r) {
-        m.plain = run_once(p, plain);
-        m.fast = run_once(p, fast);
-        plain_s.push_back(m.plain.seconds);
-        fast_s.push_back(m.fast.seconds);
-        total += m.plain.seconds + m.fast.seconds;
+        for (std::size_t k = 0; k < kernels.size(); ++k) {
+            if (!kernels[k])
+                continue;
+            m.runs[k] = run_once(p, kernels[k]);
+            times[k].push_back(m.runs[k].seconds);
+            total += m.runs[k].seconds;
+        }
         if (with_floor) {
             floor_s.push_back(exp_floor_once(p, noise_power, draws));
             total += floor_s.back();
         }
     }
-    m.plain.seconds = median(plain_s);
-    m.fast.seconds = median(fast_s);
+    for (std::size_t k = 0; k < kernels.size(); ++k)
+        if (kernels[k])
+            m.runs[k].seconds = median(times[k]);
     m.floor_seconds = with_floor ? median(floor_s) : 0.0;
     return m;
 }
@@ -366,6 +385,68 @@ int exp_long()
 #endif
 }
 
+// The engines' costs behind the automatic choice: on the table the kernels
+// build, the row-sum engine's time per pair (L^2 per draw) and the culling
+// walk's time per unit of work (cull_work), one draw (Monte Carlo) and the
+// bound; their ratio is the row-sum engine's cost per pair in units of work.
+void calibrate(simd_path path)
+{
+    const workload cases[] = {
+        {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 1},
+        {"16-QAM 8x3 (L=4096, M'=8)", 8, 3, 16, 1},
+        {"256-QAM 2x2 (L=65536, M'=2)", 2, 2, 256, 1},
+        {"16-QAM 4x4 (L=65536, M'=4)", 4, 4, 16, 1},
+        {"QPSK 8x8 (L=65536, M'=8)", 8, 8, 4, 1},
+    };
+    std::printf("%-28s %-14s %4s %12s %12s %12s %10s\n", "workload", "kernel", "SNR", "today ns/pair",
+                "cull ns/work", "work/pair", "pairs/work");
+    for (const workload& w : cases) {
+        const problem p = make_problem(w);
+        for (double snr : {10.0, 20.0, 30.0}) {
+            matrices in(p);
+            const double noise_power = std::pow(10.0, -snr / 10.0);
+            const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+            complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
+            packed_table table;
+            const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
+            cull_index index;
+            const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
+            build_cull_index(table, frame.data(), 8, 4, index);
+            std::vector<cplx> n(d.Mp);
+            std::srand(seed);
+            fill_gauss_noise(n.data(), noise_scale, d.Mp);
+            std::vector<double> n_re(d.Mp), n_im(d.Mp);
+            double N = 0.0;
+            for (int k = 0; k < d.Mp; ++k) {
+                n_re[k] = n[k].real();
+                n_im[k] = n[k].imag();
+                N = std::max(N, std::max(std::fabs(n_re[k]), std::fabs(n_im[k])));
+            }
+            std::vector<double> sums(2 * table.Lp);
+            for (int mc = 0; mc < 2; ++mc) {
+                const auto t0 = clock_type::now();
+                if (mc)
+                    row_sums_of(path).mc(table, 1, n_re.data(), n_im.data(), sums.data(), sums.data() + table.Lp);
+                else
+                    row_sums_of(path).bound(table, sums.data(), sums.data() + table.Lp);
+                const auto t1 = clock_type::now();
+                cull_stats stats;
+                if (mc)
+                    cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
+                else
+                    cull_sums_of(path).bound(index, table, sums.data(), nullptr, &stats);
+                const auto t2 = clock_type::now();
+                const double pairs = static_cast<double>(d.L) * d.L;
+                const double today = std::chrono::duration<double>(t1 - t0).count() / pairs;
+                const double work = std::chrono::duration<double>(t2 - t1).count() / cull_work(stats);
+                std::printf("%-28s %-14s %4.0f %12.3f %12.3f %12.4f %10.4f\n", w.name,
+                            mc ? "sorvane x1" : "sorvane_floor", snr, 1e9 * today, 1e9 * work, today / work,
+                            cull_work(stats) / pairs);
+            }
+        }
+    }
+}
+
 // The bit-metric kernels with Gray labels: plain, shipped, and the shipped
 // sorvane on the same workload and draws; false on a difference in bits or,
 // outside a check, a speed target missed (at least 3x the plain kernel's
@@ -421,15 +502,27 @@ bool gmi_table(simd_path path, bool check)
     return identical_all && (check || targets);
 }
 
+const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "today"; }
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    bool check = false, gmi_only = false;
+    bool check = false, large = false, calibrating = false, gmi_only = false;
+    int rounds = 0;
+    std::vector<double> only_snr;
     simd_path path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--check") == 0)
             check = true;
+        else if (std::strcmp(argv[a], "--large") == 0)
+            large = true;
+        else if (std::strcmp(argv[a], "--calibrate") == 0)
+            calibrating = true;
+        else if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc)
+            rounds = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--snr") == 0 && a + 1 < argc)
+            only_snr.push_back(std::atof(argv[++a]));
         else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
             path = simd_path_available(simd_path::sse2_exp) ? simd_path::sse2_exp : simd_path::sse2;
         else if (std::strcmp(argv[a], "--scalar") == 0 && simd_path_available(simd_path::sse2))
@@ -441,25 +534,44 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[a], "--gmi") == 0)
             gmi_only = true;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--sse2 | --scalar | --generic] | --exp-long\n");
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--sse2 | --scalar | --generic]"
+                                 " | --calibrate | --exp-long\n");
             return 2;
         }
     }
-    const int repeats = check ? 1 : 5;
-    const workload workloads[] = {
+    if (calibrating) {
+        calibrate(path);
+        return 0;
+    }
+    const int repeats = rounds > 0 ? rounds : check ? 1 : large ? 3 : 5;
+    const std::vector<workload> small = {
         {"16-QAM 2x2 (L=256, M'=2)", 2, 2, 16, 200},
         {"QPSK 4x4 (L=256, M'=4)", 4, 4, 4, 200},
-        {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 2},
+        {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 8},
         {"16-QAM 8x3 (L=4096, M'=8)", 8, 3, 16, 8},
     };
-    const double snrs[] = {-5.0, 10.0, 30.0};
-    std::printf("shipped path: %s; plain, shipped and exp floor in turn; medians of at least %d rounds\n\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
+    const std::vector<workload> big = {
+        {"16-QAM 4x4 (L=65536, M'=4)", 4, 4, 16, 1},
+        {"256-QAM 2x2 (L=65536, M'=2)", 2, 2, 256, 1},
+        {"QPSK 8x8 (L=65536, M'=8)", 8, 8, 4, 1},
+    };
+    const std::vector<workload>& workloads = large ? big : small;
+    const std::vector<double> snrs = !only_snr.empty() ? only_snr
+                                     : large           ? std::vector<double>{-5.0, 10.0, 20.0, 30.0}
+                                     : check           ? std::vector<double>{-5.0, 20.0, 40.0}
+                                                       : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0};
+    std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
                 : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
-                : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable", repeats);
+                : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable",
+                large ? "today, automatic and culling in turn" : "plain, today, automatic, culling and exp floor in turn",
+                repeats);
     if (gmi_only)
         return gmi_table(path, check) ? 0 : 1;
-    std::printf("%-27s %-14s %4s %10s %10s %6s %10s %8s %9s %8s %s\n", "workload", "kernel", "SNR", "plain ms",
-                "shipped ms", "ratio", "exp floor", "vs floor", "plain MiB", "ship MiB", "bits");
+    std::printf("today: the row-sum engine alone; auto: the automatic choice (engine: the one it took); cull: "
+                "the culling engine forced; x: today's time over it\n\n");
+    std::printf("%-27s %-14s %4s %10s %10s %10s %-5s %10s %7s %7s %10s %8s %8s %s\n", "workload", "kernel", "SNR",
+                "plain ms", "today ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "exp floor", "today MiB",
+                "cull MiB", "bits");
     bool all_identical = true;
     for (const workload& w : workloads) {
         const problem p = make_problem(w);
@@ -467,43 +579,57 @@ int main(int argc, char** argv)
             const int draws = mc ? (check ? std::min(w.draws, 2) : w.draws) : 0;
             for (double snr : snrs) {
                 const double noise_power = std::pow(10.0, -snr / 10.0);
-                side_by_side m;
-                if (mc) {
-                    m = measure(
-                        p, repeats,
-                        [&](complex_row_matrix H, complex_row_matrix X) {
+                sum_engine chosen = sum_engine::row_sums;
+                const auto shipped = [&](sum_engine engine, sum_engine* out) -> kernel_fn {
+                    if (mc)
+                        return [&, engine, out](complex_row_matrix H, complex_row_matrix X) {
+                            return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path,
+                                                    fill_gauss_noise, engine, out);
+                        };
+                    return [&, engine, out](complex_row_matrix H, complex_row_matrix X) {
+                        return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path, engine, out);
+                    };
+                };
+                kernel_fn plain;
+                if (!large) {
+                    if (mc)
+                        plain = [&](complex_row_matrix H, complex_row_matrix X) {
                             return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
-                        },
-                        [&](complex_row_matrix H, complex_row_matrix X) {
-                            return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path);
-                        },
-                        noise_power, draws, !check);
-                } else {
-                    m = measure(
-                        p, repeats,
-                        [&](complex_row_matrix H, complex_row_matrix X) {
+                        };
+                    else
+                        plain = [&](complex_row_matrix H, complex_row_matrix X) {
                             return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
-                        },
-                        [&](complex_row_matrix H, complex_row_matrix X) {
-                            return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path);
-                        },
-                        noise_power, draws, !check);
+                        };
                 }
-                const measured& plain = m.plain;
-                const measured& fast = m.fast;
-                const bool identical = std::memcmp(&plain.value, &fast.value, sizeof(double)) == 0;
+                const side_by_side m = measure(p, repeats,
+                                               {plain, shipped(sum_engine::row_sums, nullptr),
+                                                shipped(sum_engine::automatic, &chosen),
+                                                shipped(sum_engine::culling, nullptr)},
+                                               noise_power, draws, !check && !large);
+                const measured& today = m.runs[1];
+                const measured& automatic = m.runs[2];
+                const measured& cull = m.runs[3];
+                const double reference = large ? today.value : m.runs[0].value;
+                bool identical = true;
+                for (const measured* r : {&today, &automatic, &cull})
+                    identical = identical && std::memcmp(&reference, &r->value, sizeof(double)) == 0;
                 all_identical = all_identical && identical;
                 const double floor_s = m.floor_seconds;
-                char kernel[32];
+                char kernel[32], plain_ms[32], floor_ms[32];
                 std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
-                std::printf("%-27s %-14s %4.0f %10.3f %10.3f %5.2fx %10.3f %7.2fx %9s %8s %s\n", w.name, kernel, snr,
-                            1e3 * plain.seconds, 1e3 * fast.seconds, plain.seconds / fast.seconds, 1e3 * floor_s,
-                            floor_s > 0 ? fast.seconds / floor_s : 0.0, mib(plain.peak).c_str(),
-                            mib(fast.peak).c_str(), identical ? "identical" : "DIFFERENT");
+                std::snprintf(plain_ms, sizeof plain_ms, large ? "-" : "%.3f", 1e3 * m.runs[0].seconds);
+                std::snprintf(floor_ms, sizeof floor_ms, floor_s > 0 ? "%.3f" : "-", 1e3 * floor_s);
+                std::printf("%-27s %-14s %4.0f %10s %10.3f %10.3f %-5s %10.3f %6.2fx %6.2fx %10s %8s %8s %s\n", w.name,
+                            kernel, snr, plain_ms, 1e3 * today.seconds, 1e3 * automatic.seconds,
+                            engine_name(chosen), 1e3 * cull.seconds, today.seconds / automatic.seconds,
+                            today.seconds / cull.seconds, floor_ms, mib(today.peak).c_str(), mib(cull.peak).c_str(),
+                            identical ? "identical" : "DIFFERENT");
+                std::fflush(stdout);
             }
         }
     }
     std::printf("\n%s\n\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
-    const bool gmi_ok = gmi_table(path, check);
+    // The bit-metric kernels' table, with the default run and the check.
+    const bool gmi_ok = large ? true : gmi_table(path, check);
     return all_identical && gmi_ok ? 0 : 1;
 }

@@ -4,17 +4,24 @@
 
 #include <cmath>
 
-// Calibration (kernel_bench --calibrate on the machine of the benchmark
-// table: AVX2+FMA, glibc 2.36, GCC 12): the row-sum engine's time per pair
-// at 30 dB, where it is cheapest, divided by the forced culling walk's time
-// per unit of work over the L = 65,536 workloads at 20 and 30 dB. Taking
-// the engine's cheapest pairs makes the rule lean towards it near the break
-// even point, where either engine costs about the same.
+// Calibration, once (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12,
+// on the shared build machine): for each kernel the row-sum engine's time
+// per pair divided by the culling walk's time per unit of work, on 64-QAM
+// 2x2 and 16-QAM 8x3 (L = 4096) and 256-QAM 2x2, 16-QAM 4x4 and QPSK 8x8
+// (L = 65,536) at 10, 20 and 30 dB. The ratio falls with the SNR (the
+// row-sum engine skips more, the walk's fixed costs per group weigh more);
+// the rule takes the smallest measured for each kernel and class of M'
+// (bound: 0.035 at M' = 2, 256-QAM 30 dB; 0.023 at M' = 4, 16-QAM 4x4
+// 30 dB; 0.029 from M' = 5, QPSK 8x8 30 dB; Monte Carlo: 0.069 at M' = 2,
+// 64-QAM 30 dB; 0.070 at M' = 4, 16-QAM 4x4 30 dB; 0.090 from M' = 5, QPSK
+// 8x8 30 dB), so that it underestimates the row-sum engine's cost wherever
+// it errs and keeps it near the break even point, where either engine costs
+// about the same.
 double row_sum_work_per_pair(bool monte_carlo, int Mp)
 {
     if (monte_carlo)
-        return Mp <= 2 ? 0.06 : Mp <= 4 ? 0.06 : 0.06;
-    return Mp <= 2 ? 0.03 : Mp <= 4 ? 0.03 : 0.03;
+        return Mp <= 2 ? 0.069 : Mp <= 4 ? 0.070 : 0.090;
+    return Mp <= 2 ? 0.035 : Mp <= 4 ? 0.023 : 0.029;
 }
 
 double sampled_walks(long long groups)

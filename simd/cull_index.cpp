@@ -223,7 +223,7 @@ double box_distance(const cull_index& X, int h, int k, const double* w)
     const double* lo = X.lo[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
     const double* hi = X.hi[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
     double lb = 0.0;
-    for (int c = 0; c < X.m; ++c) {
+    for (int c = X.m - 1; c >= 0; --c) {
         const double below = lo[c] - w[c], above = w[c] - hi[c];
         const double g = std::fmax(std::fmax(below, above), 0.0);
         lb = lb + g * g;

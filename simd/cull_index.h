@@ -87,7 +87,7 @@ std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, 
 
 // The box distance the walk computes between the query w (m coordinates)
 // and node k of level h: sum_c max(lo_c - w_c, w_c - hi_c, 0)^2 in
-// increasing c, one rounding per operation.
+// decreasing c, one rounding per operation.
 double box_distance(const cull_index& X, int h, int k, const double* w);
 
 // The query of a row in the rotated frame: fl(z_i + fl(R nu)) with nu the

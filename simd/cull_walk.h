@@ -86,35 +86,42 @@ struct cull_walk {
         visit(X.levels - 1, 0);
     }
 
-    // The distance of every lane to column j, in the plain kernel's operations.
-    SORVANE_ALWAYS_INLINE reg distance(int j) const
+    // The square of dimension k of every lane's distance to column j, in
+    // the plain kernel's operations.
+    SORVANE_ALWAYS_INLINE reg square(int j, int k) const
     {
-        reg d = V::zero();
-        SORVANE_UNROLL_DIMENSIONS
-        for (int k = 0; k < Mp; ++k) {
-            const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
-            const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
-            reg sq;
-            if (MonteCarlo) {
-                const reg x = V::add(dr, nre[k]);
-                const reg y = V::add(di, nim[k]);
-                sq = V::add(V::mul(x, x), V::mul(y, y));
-            } else {
-                sq = V::add(V::mul(di, di), V::mul(dr, dr));
-            }
-            d = k == 0 ? sq : V::add(d, sq);
+        const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+        const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+        if (MonteCarlo) {
+            const reg x = V::add(dr, nre[k]);
+            const reg y = V::add(di, nim[k]);
+            return V::add(V::mul(x, x), V::mul(y, y));
         }
-        return d;
+        return V::add(V::mul(di, di), V::mul(dr, dr));
     }
 
+    // At a leaf, each column's distance from the first dimension's square
+    // sq_0 on (which starts the sum, as +0 + sq_0 would), its term taken
+    // against the threshold of the sum at the leaf's first column. With a
+    // first look (as the row-sum engine takes it), a column where sq_0
+    // alone puts every lane past its threshold is left there: d >= sq_0, and
+    // -d < floor exactly when d > -floor (the bound: -0.5 d < floor when d >
+    // -2 floor, -0.5 d being exact for such d).
     void leaf(int k)
     {
         const int a = k * X.leaf;
         const int b = a + X.leaf < L ? a + X.leaf : L;
         const reg floor_lanes = lane_arg_floors<V>(s);
+        const reg ceiling = MonteCarlo ? V::neg(floor_lanes) : V::mul(V::set1(-2.0), floor_lanes);
+        const bool first_look = takes_first_look(Mp);
         columns += b - a;
         for (int j = a; j < b; ++j) {
-            const reg d = distance(j);
+            reg d = square(j, 0);
+            if (first_look && V::mask(V::above(d, ceiling)) == V::all_lanes)
+                continue;
+            SORVANE_UNROLL_DIMENSIONS
+            for (int q = 1; q < Mp; ++q)
+                d = V::add(d, square(j, q));
             const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
             s = add_terms<V, E>(s, arg, floor_lanes);
         }
@@ -130,14 +137,20 @@ struct cull_walk {
         if (!MonteCarlo)
             t = V::mul(V::set1(2.0), t);
         const reg limit = V::add(V::mul(alpha, t), beta);
+        // The box distance of box_distance, in decreasing c: the leading
+        // transmit entries, which a block of consecutive candidates fixes,
+        // come last in the frame. Its partial sums only grow, so one that
+        // already exceeds the limit in every lane decides.
         reg lb = V::zero();
-        for (int c = 0; c < m; ++c) {
+        for (int c = m - 1; c >= 0; --c) {
             const reg below = V::sub(V::set1(lo[c]), w[c]);
             const reg above = V::sub(w[c], V::set1(hi[c]));
             const reg g = V::max(V::max(below, above), V::zero());
             lb = V::add(lb, V::mul(g, g));
+            if ((c & 3) == 0 && V::mask(V::above(lb, limit)) == V::all_lanes)
+                return true;
         }
-        return V::mask(V::above(lb, limit)) == V::all_lanes;
+        return false;
     }
 
     void visit(int h, int k)

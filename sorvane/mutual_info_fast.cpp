@@ -3,6 +3,9 @@
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "mutual_info_plain.h"
+#include "simd/cull_choice.h"
+#include "simd/cull_index.h"
+#include "simd/cull_sums.h"
 #include "simd/packed_table.h"
 #include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
@@ -10,9 +13,11 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill)
+                        int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill,
+                        sum_engine engine, sum_engine* chosen)
 {
     if (!rounds_to_nearest())
         return mutual_info_plain(H, X, noise_power, sim_num, Ns, Nr, T, bits, fill);
@@ -51,6 +56,22 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
     const auto row_sums = row_sums_of(path).mc;
 
+    // The culling engine where it may be taken (see simd/cull_choice.h): its
+    // index, in the normalised channel's frame, built once for the call; the
+    // choice made on the first batch and kept for the call.
+    const bool may_cull = engine == sum_engine::culling ||
+                          (engine == sum_engine::automatic && L >= cull_min_candidates);
+    cull_index index;
+    const bool indexed = may_cull && cull_index_applies(table);
+    if (indexed) {
+        std::vector<double> frame;
+        guarded_creation([&] { frame = channel_frame(H, Mp, dim.Np); }, "not enough memory for the culling index");
+        build_cull_index(table, frame.data(), 8, 4, index);
+    }
+    const auto cull_sums = cull_sums_of(path).mc;
+    bool decided = engine != sum_engine::automatic;
+    bool culls = engine == sum_engine::culling;
+
     double E = 0.0;
     double A = 0.0;
     for (int t0 = 1; t0 <= sim_num; t0 += D) {
@@ -67,7 +88,24 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
                 n_im_u[k] = n_u[k].imag();
             }
         }
-        row_sums(table, count, n_re, n_im, sums.get(), floors);
+        double N = 0.0;
+        for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(count) * Mp; ++k)
+            N = std::fmax(N, std::fmax(std::fabs(n_re[k]), std::fabs(n_im[k])));
+        const bool batch_indexed = indexed && N < cull_coordinate_limit;
+        if (batch_indexed && !decided) {
+            const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count)), L,
+                                                    row_sum_work_per_pair(true, Mp));
+            cull_stats probe;
+            const bool complete = cull_sums(index, table, count, n_re, n_im, N, sums.get(), &sample, &probe);
+            culls = culling_pays(complete, probe, sample);
+            decided = true;
+        }
+        if (chosen != nullptr && t0 == 1)
+            *chosen = batch_indexed && culls ? sum_engine::culling : sum_engine::row_sums;
+        if (batch_indexed && culls)
+            cull_sums(index, table, count, n_re, n_im, N, sums.get(), nullptr, nullptr);
+        else
+            row_sums(table, count, n_re, n_im, sums.get(), floors);
         for (int u = 0; u < count; ++u) {
             const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.Lp;
             const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;

@@ -1,13 +1,17 @@
 // The shipped Monte Carlo kernel: the plain kernel's result bit for bit, with
 // the pair loop vectorised across competitors and terms that cannot change a
-// row's sum left out.
+// row's sum left out. The row sums go to the engine that `engine` names or
+// the rule of simd/cull_choice.h picks; `chosen`, where given, receives the
+// one that added the first batch's sums.
 #pragma once
 
 #include "core/complex_rows.h"
+#include "simd/cull_choice.h"
 #include "simd/simd_path.h"
 #include "mc_steps.h"
 #include "noise_source.h"
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits,
-                        simd_path path = simd_path::automatic, noise_fill fill = fill_gauss_noise);
+                        simd_path path = simd_path::automatic, noise_fill fill = fill_gauss_noise,
+                        sum_engine engine = sum_engine::automatic, sum_engine* chosen = nullptr);

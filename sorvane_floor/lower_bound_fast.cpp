@@ -3,6 +3,9 @@
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "lower_bound_plain.h"
+#include "simd/cull_choice.h"
+#include "simd/cull_index.h"
+#include "simd/cull_sums.h"
 #include "simd/packed_table.h"
 #include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
@@ -10,9 +13,11 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int Ns, int Nr, int T, int bits, simd_path path)
+                        int Ns, int Nr, int T, int bits, simd_path path,
+                        sum_engine engine, sum_engine* chosen)
 {
     if (!rounds_to_nearest())
         return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
@@ -35,7 +40,31 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
                      "not enough memory for the inner sums");
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
-    row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
+    // The culling engine where it may be taken and pays (see
+    // simd/cull_choice.h), its index in the normalised channel's frame.
+    const bool may_cull = engine == sum_engine::culling ||
+                          (engine == sum_engine::automatic && L >= cull_min_candidates);
+    bool culls = false;
+    cull_index index;
+    if (may_cull && cull_index_applies(table)) {
+        std::vector<double> frame;
+        guarded_creation([&] { frame = channel_frame(H, Mp, dim.Np); }, "not enough memory for the culling index");
+        build_cull_index(table, frame.data(), 8, 4, index);
+        const auto cull_sums = cull_sums_of(path).bound;
+        culls = engine == sum_engine::culling;
+        if (!culls) {
+            const cull_sample sample = probe_sample(sampled_walks((L + 3) / 4), L, row_sum_work_per_pair(false, Mp));
+            cull_stats probe;
+            const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
+            culls = culling_pays(complete, probe, sample);
+        }
+        if (culls)
+            cull_sums(index, table, inner.get(), nullptr, nullptr);
+    }
+    if (chosen != nullptr)
+        *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
+    if (!culls)
+        row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)
