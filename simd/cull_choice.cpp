@@ -24,10 +24,10 @@ double row_sum_work_per_pair(bool monte_carlo, int Mp)
     return Mp <= 2 ? 0.035 : Mp <= 4 ? 0.023 : 0.029;
 }
 
-double sampled_walks(long long groups)
+double sampled_walks(long long groups, int lanes)
 {
     const long long sampled = (groups + cull_probe_step - 1) / cull_probe_step;
-    return 4.0 * static_cast<double>(sampled);
+    return static_cast<double>(lanes) * static_cast<double>(sampled);
 }
 
 cull_sample probe_sample(double walks, int L, double work_per_pair)
@@ -40,9 +40,12 @@ bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sampl
     return probe_complete && cull_work(probe) <= sample.work_limit;
 }
 
+int mc_cull_lanes_of(int D) { return D >= 5 && D <= 8 ? 8 : 4; }
+
 long long mc_cull_groups(int L, int D)
 {
-    return D >= 3 ? static_cast<long long>(L) * ((D + 3) / 4) : static_cast<long long>(D) * ((L + 3) / 4);
+    const int W = mc_cull_lanes_of(D);
+    return D >= 3 ? static_cast<long long>(L) * ((D + W - 1) / W) : static_cast<long long>(D) * ((L + W - 1) / W);
 }
 
 cull_entries cull_sums_of(simd_path path)

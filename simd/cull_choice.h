@@ -10,7 +10,7 @@
 // and where the noise is not below cull_coordinate_limit; otherwise a probe
 // walks every cull_probe_step-th lane group of the call's first batch and
 // counts its work (cull_work: evaluated columns plus weighted box tests,
-// per group of four lanes). Culling is taken where that work stays below
+// per lane group). Culling is taken where that work stays below
 // cull_pays_below times the row-sum engine's for the same lanes, estimated
 // as row_sum_work_per_pair pairs' worth per (row, draw, column); the probe
 // stops as soon as it passes that limit.
@@ -42,5 +42,6 @@ cull_sample probe_sample(double sampled_walks, int L, double work_per_pair);
 bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample);
 
 // The sampled walks of the probe: (row, draw) walks of every
-// cull_probe_step-th lane group, padded lanes counted.
-double sampled_walks(long long groups);
+// cull_probe_step-th of `groups` lane groups of `lanes` lanes, padded lanes
+// counted.
+double sampled_walks(long long groups, int lanes);

@@ -4,10 +4,10 @@
 // tree left out where the margin lemma proves that none of their columns
 // can change a row's sum.
 //
-// The walks go in groups of four lanes: for the bound, four consecutive
-// rows; for Monte Carlo with three or more draws, the draws of one row (up
-// to four at a time), with one or two draws, four consecutive rows of one
-// draw. A sample takes every group_step-th group alone and stops after the
+// The walks go in groups of lanes: for the bound, four consecutive rows;
+// for Monte Carlo with five to eight draws, the draws of one row in eight
+// lanes, with three or four, in four; with one or two draws, four
+// consecutive rows of one draw. A sample takes every group_step-th group alone and stops after the
 // first group that takes the work past work_limit: the probe of the choice.
 #pragma once
 
@@ -15,7 +15,8 @@
 #include "packed_table.h"
 #include "simd_path.h"
 
-// The work of a walk: box tests and evaluated columns, per group of lanes.
+// The work of a walk: box tests and evaluated columns, per group of four
+// lanes (a group of eight counts twice).
 struct cull_stats {
     long long groups = 0, boxes = 0, columns = 0;
 };
@@ -30,7 +31,9 @@ struct cull_sample {
     double work_limit;    // the sample stops once past it (HUGE_VAL: never)
 };
 
-// The groups of a Monte Carlo batch of D draws over L rows.
+// The lanes of a Monte Carlo walk group for D draws, and the groups of a
+// batch over L rows.
+int mc_cull_lanes_of(int D);
 long long mc_cull_groups(int L, int D);
 
 // mc: sums[u * S.Lp + i] for the D draws (noise as for mc_row_sums), N >=

@@ -26,6 +26,7 @@
 
 #include "cull_sums.h"
 #include "engine_common.h"
+#include "lanes_pair.h"
 
 #include <cmath>
 #include <cstddef>
@@ -173,14 +174,16 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
                  double* sums, const cull_sample* sample, cull_stats* stats)
 {
     constexpr int W = V::width;
+    // The work in units of a group of four lanes.
+    constexpr int unit = W / 4;
     const int L = S.L, Mp = S.Mp;
     cull_walk<V, E, Mc, true> walk(tree_of(X), S, margin_of(X, N));
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const long long groups = mc_cull_groups(L, D);
     const bool across_draws = D >= 3;
     const int per_row = (D + W - 1) / W;
     const int per_draw = (L + W - 1) / W;
+    const long long groups = across_draws ? static_cast<long long>(L) * per_row : static_cast<long long>(D) * per_draw;
     long long done = 0;
     bool complete = true;
     int rows[W];
@@ -214,13 +217,13 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
         for (int r = 0; r < lanes; ++r)
             sums[static_cast<std::ptrdiff_t>(draws[r]) * S.Lp + rows[r]] = out[r];
         ++done;
-        if (walk.columns + cull_box_weight * static_cast<double>(walk.boxes) > limit) {
+        if (unit * (walk.columns + cull_box_weight * static_cast<double>(walk.boxes)) > limit) {
             complete = false;
             break;
         }
     }
     if (stats != nullptr)
-        *stats = {done, walk.boxes, walk.columns};
+        *stats = {done, unit * walk.boxes, unit * walk.columns};
     return complete;
 }
 
@@ -258,7 +261,7 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
 }
 
 template <class V, class E>
-bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+bool mc_cull_lanes(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
                   double* sums, const cull_sample* sample, cull_stats* stats)
 {
     switch (S.Mp) {
@@ -268,6 +271,16 @@ bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const doubl
     case 8: return mc_cull_for<V, E, 8>(X, S, D, n_re, n_im, N, sums, sample, stats);
     default: return mc_cull_for<V, E, 0>(X, S, D, n_re, n_im, N, sums, sample, stats);
     }
+}
+
+// Eight lanes (two of V's groups) for five to eight draws, four otherwise.
+template <class V, class E>
+bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+                  double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    if (D >= 5 && D <= 2 * V::width)
+        return mc_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    return mc_cull_lanes<V, E>(X, S, D, n_re, n_im, N, sums, sample, stats);
 }
 
 template <class V, class E>
