@@ -91,17 +91,21 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
 
     double A = 0.0;
     for (int c = 0; c < m; ++c)
-        for (int j = 0; j < S.L; ++j)
-            A = std::fmax(A, std::fabs(coordinate(S, c, j)));
+        for (int j = 0; j < S.L; ++j) {
+            const double a = std::fabs(coordinate(S, c, j));
+            A = a > A ? a : A;
+        }
     X.A = A;
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, for all j at once.
     for (int c = 0; c < m; ++c) {
         const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
         double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
-        for (int j = 0; j < S.L; ++j) {
-            double acc = 0.0;
-            for (int k = 0; k < m; ++k)
-                acc = acc + r[k] * coordinate(S, k, j);
-            zc[j] = acc;
+        for (int k = 0; k < m; ++k) {
+            const double rk = r[k];
+            const double* v = k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
+                                       : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp;
+            for (int j = 0; j < S.L; ++j)
+                zc[j] = zc[j] + rk * v[j];
         }
     }
 
@@ -126,8 +130,8 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
             double lo = zc[a], hi = zc[a];
             for (int j = a + 1; j < b; ++j) {
-                lo = std::fmin(lo, zc[j]);
-                hi = std::fmax(hi, zc[j]);
+                lo = zc[j] < lo ? zc[j] : lo;
+                hi = zc[j] > hi ? zc[j] : hi;
             }
             X.lo[0][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
             X.hi[0][static_cast<std::ptrdiff_t>(k) * m + c] = hi;
@@ -140,8 +144,10 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
                 double lo = X.lo[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
                 double hi = X.hi[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
                 for (int q = first + 1; q < last; ++q) {
-                    lo = std::fmin(lo, X.lo[h - 1][static_cast<std::ptrdiff_t>(q) * m + c]);
-                    hi = std::fmax(hi, X.hi[h - 1][static_cast<std::ptrdiff_t>(q) * m + c]);
+                    const double l = X.lo[h - 1][static_cast<std::ptrdiff_t>(q) * m + c];
+                    const double u = X.hi[h - 1][static_cast<std::ptrdiff_t>(q) * m + c];
+                    lo = l < lo ? l : lo;
+                    hi = u > hi ? u : hi;
                 }
                 X.lo[h][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
                 X.hi[h][static_cast<std::ptrdiff_t>(k) * m + c] = hi;

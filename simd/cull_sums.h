@@ -4,7 +4,7 @@
 // tree left out where the margin lemma proves that none of their columns
 // can change a row's sum.
 //
-// The walks go in groups of lanes: for the bound, four consecutive rows;
+// The walks go in groups of lanes: for the bound, eight consecutive rows;
 // for Monte Carlo with five to eight draws, the draws of one row in eight
 // lanes, with three or four, in four; with one or two draws, four
 // consecutive rows of one draw. A sample takes every group_step-th group alone and stops after the
@@ -15,16 +15,22 @@
 #include "packed_table.h"
 #include "simd_path.h"
 
-// The work of a walk: box tests and evaluated columns, per group of four
-// lanes (a group of eight counts twice).
+// What the walks of lane groups of `lanes` lanes did: box tests and
+// evaluated columns, per group.
 struct cull_stats {
     long long groups = 0, boxes = 0, columns = 0;
+    int lanes = 4;
 };
 
 // A box test costs about this many evaluated columns (measured, see
-// cull_choice.cpp); the work of a walk is columns + cull_box_weight boxes.
+// cull_choice.cpp); the work of walks is columns + cull_box_weight boxes,
+// in groups of four lanes (a group of eight counts twice).
 constexpr double cull_box_weight = 0.5;
-inline double cull_work(const cull_stats& w) { return static_cast<double>(w.columns) + cull_box_weight * w.boxes; }
+inline double cull_work(long long boxes, long long columns, int lanes)
+{
+    return (static_cast<double>(columns) + cull_box_weight * static_cast<double>(boxes)) * (lanes / 4);
+}
+inline double cull_work(const cull_stats& w) { return cull_work(w.boxes, w.columns, w.lanes); }
 
 struct cull_sample {
     int group_step;       // 1: every group

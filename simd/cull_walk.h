@@ -174,8 +174,6 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
                  double* sums, const cull_sample* sample, cull_stats* stats)
 {
     constexpr int W = V::width;
-    // The work in units of a group of four lanes.
-    constexpr int unit = W / 4;
     const int L = S.L, Mp = S.Mp;
     cull_walk<V, E, Mc, true> walk(tree_of(X), S, margin_of(X, N));
     const int step = sample != nullptr ? sample->group_step : 1;
@@ -217,13 +215,13 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
         for (int r = 0; r < lanes; ++r)
             sums[static_cast<std::ptrdiff_t>(draws[r]) * S.Lp + rows[r]] = out[r];
         ++done;
-        if (unit * (walk.columns + cull_box_weight * static_cast<double>(walk.boxes)) > limit) {
+        if (cull_work(walk.boxes, walk.columns, W) > limit) {
             complete = false;
             break;
         }
     }
     if (stats != nullptr)
-        *stats = {done, unit * walk.boxes, unit * walk.columns};
+        *stats = {done, walk.boxes, walk.columns, W};
     return complete;
 }
 
@@ -250,13 +248,13 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
         for (int r = 0; r < W && i0 + r < L; ++r)
             sums[i0 + r] = out[r];
         ++done;
-        if (walk.columns + cull_box_weight * static_cast<double>(walk.boxes) > limit) {
+        if (cull_work(walk.boxes, walk.columns, W) > limit) {
             complete = false;
             break;
         }
     }
     if (stats != nullptr)
-        *stats = {done, walk.boxes, walk.columns};
+        *stats = {done, walk.boxes, walk.columns, W};
     return complete;
 }
 
@@ -284,8 +282,8 @@ bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const doubl
 }
 
 template <class V, class E>
-bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
-                     cull_stats* stats)
+bool bound_cull_lanes(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                      cull_stats* stats)
 {
     switch (S.Mp) {
     case 1: return bound_cull_for<V, E, 1>(X, S, sums, sample, stats);
@@ -296,4 +294,14 @@ bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, c
     }
 }
 
+} // namespace
+
+namespace {
+// Eight consecutive rows (two of V's groups) a walk group.
+template <class V, class E>
+bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
+{
+    return bound_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, sums, sample, stats);
+}
 } // namespace

@@ -145,8 +145,8 @@ struct tree_shape {
 std::vector<simd_path> paths_here() { return every_simd_path(); }
 
 // Every row's sum of the culling engine against the plain sums, on every
-// path: the bound, and Monte Carlo with `draws` draws. Returns the fraction
-// of columns the walks left out on the last path (so that a case shows
+// path: the bound, and Monte Carlo with `draws` draws. Returns the largest
+// fraction of columns the walks of either left out (so that a case shows
 // whether it culled at all).
 double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt19937_64& gen, const std::string& what)
 {
@@ -181,7 +181,8 @@ double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt
             if (::testing::Test::HasFailure())
                 return 0.0;
         }
-        left_out = 1.0 - static_cast<double>(bound_stats.columns) / (static_cast<double>(bound_stats.groups) * t.L);
+        for (const cull_stats& w : {bound_stats, mc_stats})
+            left_out = std::fmax(left_out, 1.0 - static_cast<double>(w.columns) / (static_cast<double>(w.groups) * t.L));
     }
     return left_out;
 }
