@@ -96,16 +96,21 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             A = a > A ? a : A;
         }
     X.A = A;
-    // z_jc = sum_k R_ck v_jk from +0 in increasing k, for all j at once.
-    for (int c = 0; c < m; ++c) {
-        const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
-        double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
-        for (int k = 0; k < m; ++k) {
-            const double rk = r[k];
-            const double* v = k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
-                                       : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp;
-            for (int j = 0; j < S.L; ++j)
-                zc[j] = zc[j] + rk * v[j];
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, for a block of j at
+    // once (which stays in the cache across c and k).
+    constexpr int block = 512;
+    for (int j0 = 0; j0 < S.L; j0 += block) {
+        const int j1 = j0 + block < S.L ? j0 + block : S.L;
+        for (int c = 0; c < m; ++c) {
+            const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
+            for (int k = 0; k < m; ++k) {
+                const double rk = r[k];
+                const double* v = k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
+                                           : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp;
+                for (int j = j0; j < j1; ++j)
+                    zc[j] = zc[j] + rk * v[j];
+            }
         }
     }
 
