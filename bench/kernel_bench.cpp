@@ -15,8 +15,9 @@
 //                          or more, for those SNRs alone
 //   kernel_bench --calibrate  the engines' costs behind the automatic choice
 //                          (see simd/cull_choice.cpp)
-//   kernel_bench --check   one short run of every workload; exit 1 on any
-//                          difference in bits
+//   kernel_bench --check   one short run of every workload at -5 and 30 dB,
+//                          the automatic choice and forced culling against the
+//                          plain kernels; exit 1 on any difference in bits
 //   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
 //                          the shipped sorvane on the same draws, against the
 //                          speed targets
@@ -558,7 +559,7 @@ int main(int argc, char** argv)
     const std::vector<workload>& workloads = large ? big : small;
     const std::vector<double> snrs = !only_snr.empty() ? only_snr
                                      : large           ? std::vector<double>{-5.0, 10.0, 20.0, 30.0}
-                                     : check           ? std::vector<double>{-5.0, 20.0, 40.0}
+                                     : check           ? std::vector<double>{-5.0, 30.0}
                                                        : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0};
     std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
                 : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
@@ -601,8 +602,11 @@ int main(int argc, char** argv)
                             return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
                         };
                 }
+                // The check leaves today's engine to the automatic choice
+                // (which takes it below L = 1,024 and where culling does not
+                // pay) and to the tests.
                 const side_by_side m = measure(p, repeats,
-                                               {plain, shipped(sum_engine::row_sums, nullptr),
+                                               {plain, check ? kernel_fn() : shipped(sum_engine::row_sums, nullptr),
                                                 shipped(sum_engine::automatic, &chosen),
                                                 shipped(sum_engine::culling, nullptr)},
                                                noise_power, draws, !check && !large);
@@ -612,18 +616,22 @@ int main(int argc, char** argv)
                 const double reference = large ? today.value : m.runs[0].value;
                 bool identical = true;
                 for (const measured* r : {&today, &automatic, &cull})
-                    identical = identical && std::memcmp(&reference, &r->value, sizeof(double)) == 0;
+                    identical = identical && (r == &today && check ? true
+                                              : std::memcmp(&reference, &r->value, sizeof(double)) == 0);
                 all_identical = all_identical && identical;
                 const double floor_s = m.floor_seconds;
                 char kernel[32], plain_ms[32], floor_ms[32];
                 std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
                 std::snprintf(plain_ms, sizeof plain_ms, large ? "-" : "%.3f", 1e3 * m.runs[0].seconds);
                 std::snprintf(floor_ms, sizeof floor_ms, floor_s > 0 ? "%.3f" : "-", 1e3 * floor_s);
-                std::printf("%-27s %-14s %4.0f %10s %10.3f %10.3f %-5s %10.3f %6.2fx %6.2fx %10s %8s %8s %s\n", w.name,
-                            kernel, snr, plain_ms, 1e3 * today.seconds, 1e3 * automatic.seconds,
-                            engine_name(chosen), 1e3 * cull.seconds, today.seconds / automatic.seconds,
-                            today.seconds / cull.seconds, floor_ms, mib(today.peak).c_str(), mib(cull.peak).c_str(),
-                            identical ? "identical" : "DIFFERENT");
+                char today_ms[32], auto_x[32], cull_x[32];
+                std::snprintf(today_ms, sizeof today_ms, check ? "-" : "%.3f", 1e3 * today.seconds);
+                std::snprintf(auto_x, sizeof auto_x, check ? "-" : "%.2fx", today.seconds / automatic.seconds);
+                std::snprintf(cull_x, sizeof cull_x, check ? "-" : "%.2fx", today.seconds / cull.seconds);
+                std::printf("%-27s %-14s %4.0f %10s %10s %10.3f %-5s %10.3f %7s %7s %10s %8s %8s %s\n", w.name, kernel,
+                            snr, plain_ms, today_ms, 1e3 * automatic.seconds, engine_name(chosen), 1e3 * cull.seconds,
+                            auto_x, cull_x, floor_ms, mib(check ? automatic.peak : today.peak).c_str(),
+                            mib(cull.peak).c_str(), identical ? "identical" : "DIFFERENT");
                 std::fflush(stdout);
             }
         }

@@ -236,7 +236,8 @@ double box_distance(const cull_index& X, int h, int k, const double* w)
     double lb = 0.0;
     for (int c = X.m - 1; c >= 0; --c) {
         const double below = lo[c] - w[c], above = w[c] - hi[c];
-        const double g = std::fmax(std::fmax(below, above), 0.0);
+        const double wider = below > above ? below : above;
+        const double g = wider > 0.0 ? wider : 0.0;
         lb = lb + g * g;
     }
     return lb;

@@ -89,8 +89,11 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             }
         }
         double N = 0.0;
-        for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(count) * Mp; ++k)
-            N = std::fmax(N, std::fmax(std::fabs(n_re[k]), std::fabs(n_im[k])));
+        for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(count) * Mp; ++k) {
+            const double a = std::fabs(n_re[k]), b = std::fabs(n_im[k]);
+            N = a > N ? a : N;
+            N = b > N ? b : N;
+        }
         const bool batch_indexed = indexed && N < cull_coordinate_limit;
         if (batch_indexed && !decided) {
             const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,

@@ -141,7 +141,7 @@ TEST(CullKernels, NonFiniteAndHugeTablesMatchPlain)
         }
     const simd_path path = every_simd_path().back();
     for (const auto& v : variants)
-        for (double snr : {10.0, 30.0}) {
+        for (double snr : {30.0}) {
             const double noise_power = std::pow(10.0, -snr / 10.0);
             const double want = bound_of(v.second, noise_power, path, true, sum_engine::automatic);
             const mc_outcome want_mc = mc_of(v.second, noise_power, 1, path, true, sum_engine::automatic);

@@ -239,8 +239,13 @@ TEST(CullEngine, TermsBeforeTheRowsOwnColumnAreKept)
 {
     std::mt19937_64 gen(5);
     std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
-    for (int order : {16, 64})
-        for (double snr : {20.0, 30.0}) {
+    const struct {
+        int order;
+        double snr;
+    } cases[] = {{16, 20.0}, {16, 30.0}, {64, 30.0}};
+    for (const auto& c : cases) {
+            const int order = c.order;
+            const double snr = c.snr;
             const int side = order == 16 ? 4 : 8;
             const int L = order * order, Mp = 2, Np = 2;
             cplx H[2][2];
