@@ -9,17 +9,22 @@
 #include "sorvane/mutual_info_fast.h"
 #include "sorvane/private_noise.h"
 #include "sorvane_floor/lower_bound_fast.h"
+#include "sorvane_gmi/gmi_fast.h"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -27,6 +32,7 @@ namespace py = pybind11;
 namespace {
 
 using complex_matrix = py::array_t<std::complex<double>, py::array::c_style>;
+using real_array = py::array_t<double, py::array::c_style>;
 
 // The limits of the plug-ins' 32-bit counts.
 constexpr long long index_limit = 1LL << 31;
@@ -133,6 +139,92 @@ double lower_bound(const complex_matrix& H, const complex_matrix& X, double nois
     return lower_bound_fast(Hc.get(), Xc.get(), noise_power, s.Ns, s.d.Nr, s.d.T, s.d.bits);
 }
 
+// A label value as the plug-in sorvane_gmi's messages show it.
+std::string shown(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Inf" : "-Inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+std::string at(int i) { return "labels(" + std::to_string(i + 1) + ")"; }
+
+// The labels of the L candidates, checked as the plug-in sorvane_gmi checks
+// them, with its messages, in its order: length, shape, then element by
+// element non-integer or out of range, then the first repeated value (the
+// package has refused complex and non-numeric data). A vector has at most
+// one dimension above 1. Without labels candidate i carries label i.
+std::vector<int> checked_labels(const std::optional<real_array>& given, int L)
+{
+    std::vector<int> labels(static_cast<std::size_t>(L));
+    if (!given) {
+        for (int i = 0; i < L; ++i)
+            labels[i] = i;
+        return labels;
+    }
+    const real_array& a = *given;
+    if (a.size() != L)
+        refuse("labels must have one element for each of the L = " + std::to_string(L) +
+               " candidates, not " + std::to_string(a.size()));
+    int long_dimensions = 0;
+    for (py::ssize_t k = 0; k < a.ndim(); ++k)
+        long_dimensions += a.shape(k) > 1;
+    if (long_dimensions > 1)
+        refuse("labels must be a vector, not a matrix");
+    const double* v = a.data();
+    for (int i = 0; i < L; ++i) {
+        if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
+            refuse("labels must be integers: " + at(i) + " is " + shown(v[i]));
+        if (v[i] < 0.0 || v[i] > L - 1)
+            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i) + " is " +
+                   shown(v[i]));
+        labels[i] = static_cast<int>(v[i]);
+    }
+    // Where each label was first seen, -1 for none yet.
+    std::vector<int> first(static_cast<std::size_t>(L), -1);
+    for (int i = 0; i < L; ++i) {
+        if (first[labels[i]] >= 0)
+            refuse("labels must be distinct: " + at(first[labels[i]]) + " and " + at(i) + " are both " +
+                   std::to_string(labels[i]));
+        first[labels[i]] = i;
+    }
+    return labels;
+}
+
+std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const complex_matrix& X, double noise_power,
+                                           long long Ns, long long sim_num, std::uint32_t seed,
+                                           const std::optional<real_array>& labels)
+{
+    const call_sizes s = checked_sizes(H, X, Ns);
+    if (sim_num < 0 || sim_num >= index_limit)
+        refuse("sim_num must be finite, not negative and below 2^31");
+    const int m = s.Ns * s.d.T * s.d.bits;
+    const std::vector<int> b = checked_labels(labels, candidate_count(m));
+    const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
+    const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
+    // per_bit(k): label bit k, k = 0 the most significant.
+    std::vector<double> per_bit(static_cast<std::size_t>(m));
+    double rate;
+    {
+        py::gil_scoped_release unlocked;
+        glibc_rand_state state = glibc_srand(seed);
+        private_noise_scope noise(state);
+        complex_rows Hc, Xc;
+        fill_rows(Hc, h, s.M, s.N);
+        fill_rows(Xc, x, s.K, s.N);
+        rate = gmi_fast(Hc.get(), Xc.get(), noise_power, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T,
+                        s.d.bits, b.data(), per_bit.data(), simd_path::automatic, fill_gauss_noise_private);
+    }
+    py::array_t<double> out(m);
+    if (m > 0)
+        std::memcpy(out.mutable_data(), per_bit.data(), static_cast<std::size_t>(m) * sizeof(double));
+    return {rate, out};
+}
+
 // The first `count` draws of glibc's rand() after srand(seed), from the
 // module's own generator.
 py::array_t<std::int32_t> glibc_rand_draws(std::uint32_t seed, std::ptrdiff_t count)
@@ -178,5 +270,8 @@ PYBIND11_MODULE(_kernels, m)
           py::arg("ns"), "The plug-in sorvane_floor's bound.");
     m.def("glibc_rand", &glibc_rand_draws, py::arg("seed"), py::arg("count"),
           "The first count draws of glibc's rand() after srand(seed), from the module's own generator.");
-    // The bit-metric plug-in's kernel (sorvane_gmi) joins here as "gmi" once it lands.
+    m.def("gmi", &gmi, py::arg("H"), py::arg("X"), py::arg("noise_power"), py::arg("ns"),
+          py::arg("sim_num"), py::arg("seed"), py::arg("labels"),
+          "The plug-in sorvane_gmi's estimate and per-bit values of sim_num draws, the noise from "
+          "glibc's rand() sequence after srand(seed); labels None for the default ones.");
 }

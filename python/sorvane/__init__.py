@@ -7,8 +7,9 @@ alphabet, with the kernels of the sorvane plug-ins for MATLAB and Octave.
     mi = sorvane.mutual_information(H, X, 0.1, 2, 2000, seed=1)
     mi, se = sorvane.mutual_information_se(H, X, 0.1, 2, 2000, 20, seed=1)
     bound = sorvane.lower_bound(H, X, 0.1, 2)
+    gmi, per_bit = sorvane.gmi(H, X, 0.1, 2, 2000, seed=1)
 
-Functions: mutual_information, mutual_information_se, lower_bound; the
+Functions: mutual_information, mutual_information_se, lower_bound, gmi; the
 alphabets qam, psk and candidate_vectors. Every step of the kernels is one
 IEEE-754 double operation in a fixed order: for the same seed a result is,
 bit for bit, the plug-ins' result on the same machine after sorvane_seed.
@@ -34,6 +35,7 @@ __all__ = [
     "mutual_information",
     "mutual_information_se",
     "lower_bound",
+    "gmi",
     "qam",
     "psk",
     "candidate_vectors",
@@ -179,5 +181,50 @@ lower_bound.__doc__ = (
     + _ERRORS
 )
 
-# gmi (the bit-metric plug-in sorvane_gmi's kernel, with per-bit values and
-# labels) joins here and in _kernels once that plug-in lands.
+
+def gmi(H, X, noise_power, ns, sim_num, *, labels=None, seed=None):
+    H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
+    sim_num = _checked_sim_num(sim_num)
+    labels = _arguments.labels(labels)
+    seed = _arguments.seed_value(seed)
+    return _kernels.gmi(H, X, noise_power, ns, sim_num, seed, labels)
+
+
+gmi.__doc__ = (
+    """Monte Carlo estimate of the BICM rate, in bits per channel use: (gmi, per_bit).
+
+    gmi(H, X, noise_power, ns, sim_num, *, labels=None, seed=None) is the
+    plug-in [gmi, per_bit] = sorvane_gmi(H, X, noise_power, ns, sim_num,
+    labels): the generalized mutual information with bit-metric decoding,
+    the rate of a receiver that decodes bits (bit-interleaved coded
+    modulation with a binary labelling and bit-wise metrics), at most the
+    mutual information. Candidate i (row i of X, from 0) carries the m-bit
+    label b(i), m = log2 L; with S_i = H x_i / sqrt(noise_power),
+    d_ij = |S_i - S_j + n_t|^2 and, for label bit k and draw t,
+
+        s_i = sum_j exp(-d_ij),  s_ik = sum over j with b_k(j) = b_k(i) of exp(-d_ij),
+        per_bit[k] = 1 - (mean over t of (1/L) sum_i (ln s_i - ln s_ik)) / ln 2,
+
+    gmi = sum(per_bit) / T. per_bit is a float64 array of the m values,
+    per_bit[0] for the most significant bit of the label. sim_num = 0
+    gives NaN; one candidate (m = 0) gives 0 and an empty per_bit.
+
+    labels: None (the default) gives candidate i the label i, so that
+        candidate_vectors(qam(16, gray=True), 2) is Gray on each antenna;
+        otherwise a vector of the L distinct integers from 0 to L - 1,
+        labels[i] the label of candidate i (integer or float data).
+
+    Paired with mutual_information: the noise comes from the same generator,
+    drawn in the same order, so after the same seed both see the same draws
+    and mutual_information(...) - gmi(...)[0] is a paired estimate of the
+    labelling's cost, with a far smaller spread than either. With BPSK, or
+    Gray QPSK on one antenna, both are equal up to rounding.
+"""
+    + _DIMENSIONS
+    + "\n"
+    + _seed_doc("sorvane_gmi(...)")
+    + "\n"
+    + _ERRORS
+    + """ The labels are refused
+    with the plug-in's messages (labels(i) counts from 1, as there)."""
+)

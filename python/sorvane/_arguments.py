@@ -77,3 +77,19 @@ def seed_value(seed):
     if value > 4294967295:
         raise ValueError("seed must be at most 2^32 - 1 = 4294967295")
     return value
+
+
+def labels(v):
+    """v as a C-order float64 array of any shape, or None for None; its
+    length, shape and values are checked in the extension, once L is known."""
+    if v is None:
+        return None
+    try:
+        array = np.asarray(v)
+    except (TypeError, ValueError):
+        raise TypeError("labels must be a full double vector") from None
+    if array.dtype.kind == "c":
+        raise TypeError("labels must be real")
+    if array.dtype.kind not in "iuf":
+        raise TypeError("labels must be a full double vector")
+    return np.ascontiguousarray(array, dtype=np.float64)
