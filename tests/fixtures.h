@@ -58,11 +58,13 @@ inline void fill_rows(complex_rows& m, const rows_list& rows)
             m.get()[i][j] = rows[i][j];
 }
 
-// Unit-energy square QAM points of the given order (4 or 16), in the order
+// Unit-energy square QAM points of a square order (4, 16, 64, ...), in the order
 // of their integer coordinates.
 inline std::vector<cplx> unit_qam(int order)
 {
-    const int side = order == 4 ? 2 : 4;
+    int side = 1;
+    while (side * side < order)
+        ++side;
     std::vector<cplx> points;
     double energy = 0.0;
     for (int a = 0; a < side; ++a)
