@@ -13,8 +13,9 @@ std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, in
     double* re = packed.get();
     double* im = packed.get() + half;
     bool finite = true;
-    for (int k = 0; k < Mp; ++k)
-        for (int j = 0; j < Lp; ++j) {
+    // Row by row, as S is stored (each row its own array).
+    for (int j = 0; j < Lp; ++j)
+        for (int k = 0; k < Mp; ++k) {
             const double a = j < L ? S[j][k].real() : 0.0;
             const double b = j < L ? S[j][k].imag() : 0.0;
             re[static_cast<std::ptrdiff_t>(k) * Lp + j] = a;

@@ -30,7 +30,16 @@ struct packed_label_bits {
     const double* bit;
 };
 
-inline int padded_count(int L) { return (L + 7) / 8 * 8; }
+// L rounded up to a multiple of eight; eight more where that is a multiple
+// of 64: the arrays of the dimensions lie Lp doubles apart, and a stride of
+// a multiple of 512 bytes would put the same column of 16 arrays into at
+// most eight sets of a cache with 4 KiB ways (and of 64 KiB ways, for a
+// multiple of 8 KiB), where they evict each other. Exact for L <= 2^30.
+inline int padded_count(int L)
+{
+    const int Lp = (L + 7) / 8 * 8;
+    return Lp % 64 == 0 ? Lp + 8 : Lp;
+}
 
 // The packed copy of S (L x Mp) for the fast kernels, created in a guarded
 // region; `table` is set to view it. The owner releases it.
