@@ -5,6 +5,7 @@
 #include <cmath>
 #include <algorithm>
 #include <complex>
+#include <cstdint>
 
 namespace {
 
@@ -38,6 +39,13 @@ bool frame_passes(const std::vector<double>& R, int m)
             return false;
     }
     return true;
+}
+
+// The first address at or after p on a line of 64 bytes.
+double* aligned_to_line(double* p)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    return p + (64 - at % 64) % 64 / sizeof(double);
 }
 
 } // namespace
@@ -96,41 +104,49 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             A = a > A ? a : A;
         }
     X.A = A;
-    // z_jc = sum_k R_ck v_jk from +0 in increasing k, for a block of j at
-    // once (which stays in the cache across c and k).
-    constexpr int block = 512;
-    for (int j0 = 0; j0 < S.L; j0 += block) {
-        const int j1 = j0 + block < S.L ? j0 + block : S.L;
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, eight columns j at
+    // once (Lp is a multiple of eight; the padded columns' v_jk are zeros),
+    // the eight sums independent of each other.
+    for (int j0 = 0; j0 < S.Lp; j0 += 8)
         for (int c = 0; c < m; ++c) {
             const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
-            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
+            double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
             for (int k = 0; k < m; ++k) {
                 const double rk = r[k];
-                const double* v = k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
-                                           : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp;
-                for (int j = j0; j < j1; ++j)
-                    zc[j] = zc[j] + rk * v[j];
+                const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
+                                            : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp) + j0;
+                for (int q = 0; q < 8; ++q)
+                    acc[q] = acc[q] + rk * v[q];
             }
+            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
+            for (int q = 0; q < 8; ++q)
+                zc[q] = acc[q];
         }
-    }
 
     X.count.clear();
-    X.lo.clear();
-    X.hi.clear();
+    X.boxes.clear();
+    X.box_of.clear();
     int n = (S.L + leaf - 1) / leaf;
     guarded_creation(
         [&] {
             for (int width = n;; width = (width + fan - 1) / fan) {
                 X.count.push_back(width);
-                X.lo.emplace_back(static_cast<std::size_t>(width) * m);
-                X.hi.emplace_back(static_cast<std::size_t>(width) * m);
+                // Eight doubles more, for the alignment of the first node.
+                X.boxes.emplace_back(static_cast<std::size_t>(width) * 2 * m + 8);
                 if (width == 1)
                     break;
             }
+            for (std::vector<double>& level : X.boxes)
+                X.box_of.push_back(aligned_to_line(level.data()));
         },
         "not enough memory for the culling index");
+    // Entry t of a node's box pairs (min, max) of coordinate c = m - 1 - t.
+    const auto box = [&](int h, int k) {
+        return aligned_to_line(X.boxes[h].data()) + 2 * static_cast<std::ptrdiff_t>(k) * m;
+    };
     for (int k = 0; k < n; ++k) {
         const int a = k * leaf, b = a + leaf < S.L ? a + leaf : S.L;
+        double* node = box(0, k);
         for (int c = 0; c < m; ++c) {
             const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
             double lo = zc[a], hi = zc[a];
@@ -138,41 +154,30 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
                 lo = zc[j] < lo ? zc[j] : lo;
                 hi = zc[j] > hi ? zc[j] : hi;
             }
-            X.lo[0][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
-            X.hi[0][static_cast<std::ptrdiff_t>(k) * m + c] = hi;
+            node[2 * (m - 1 - c)] = lo;
+            node[2 * (m - 1 - c) + 1] = hi;
         }
     }
     for (int h = 1; h < X.levels(); ++h)
         for (int k = 0; k < X.count[h]; ++k) {
             const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
-            for (int c = 0; c < m; ++c) {
-                double lo = X.lo[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
-                double hi = X.hi[h - 1][static_cast<std::ptrdiff_t>(first) * m + c];
+            double* node = box(h, k);
+            for (int e = 0; e < 2 * m; e += 2) {
+                double lo = box(h - 1, first)[e], hi = box(h - 1, first)[e + 1];
                 for (int q = first + 1; q < last; ++q) {
-                    const double l = X.lo[h - 1][static_cast<std::ptrdiff_t>(q) * m + c];
-                    const double u = X.hi[h - 1][static_cast<std::ptrdiff_t>(q) * m + c];
+                    const double l = box(h - 1, q)[e], u = box(h - 1, q)[e + 1];
                     lo = l < lo ? l : lo;
                     hi = u > hi ? u : hi;
                 }
-                X.lo[h][static_cast<std::ptrdiff_t>(k) * m + c] = lo;
-                X.hi[h][static_cast<std::ptrdiff_t>(k) * m + c] = hi;
+                node[e] = lo;
+                node[e + 1] = hi;
             }
         }
-    guarded_creation(
-        [&] {
-            X.lo_of.clear();
-            X.hi_of.clear();
-            for (int h = 0; h < X.levels(); ++h) {
-                X.lo_of.push_back(X.lo[h].data());
-                X.hi_of.push_back(X.hi[h].data());
-            }
-        },
-        "not enough memory for the culling index");
 }
 
 cull_tree tree_of(const cull_index& X)
 {
-    return {X.L, X.Lp, X.Mp, X.m, X.leaf, X.fan, X.levels(), X.count.data(), X.lo_of.data(), X.hi_of.data(), &X};
+    return {X.L, X.Lp, X.Mp, X.m, X.leaf, X.fan, X.levels(), X.count.data(), X.box_of.data(), &X};
 }
 
 std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, int Np)
@@ -231,11 +236,9 @@ std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, 
 
 double box_distance(const cull_index& X, int h, int k, const double* w)
 {
-    const double* lo = X.lo[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
-    const double* hi = X.hi[h].data() + static_cast<std::ptrdiff_t>(k) * X.m;
     double lb = 0.0;
     for (int c = X.m - 1; c >= 0; --c) {
-        const double below = lo[c] - w[c], above = w[c] - hi[c];
+        const double below = X.lo(h, k, c) - w[c], above = w[c] - X.hi(h, k, c);
         const double wider = below > above ? below : above;
         const double g = wider > 0.0 ? wider : 0.0;
         lb = lb + g * g;

@@ -33,15 +33,19 @@ struct cull_index {
     // levels[0] are the leaves; node k of level h covers the children
     // k fan .. k fan + fan - 1 of level h - 1 (the leaves: columns k leaf ..
     // k leaf + leaf - 1), those that exist; the last level has one node.
-    // lo[h][k * m + c], hi[h][k * m + c]: the exact min and max of z_jc over
-    // the node's columns below L.
+    // Node k's box is the 2m doubles from box_of[h] + 2 m k: for t = 0 ..
+    // m - 1 the exact min and then the max of z_jc, c = m - 1 - t, over the
+    // node's columns below L. The walk reads the coordinates in that order
+    // (decreasing c), so a test that decides within its first four reads
+    // one line of 64 bytes, where nodes start: box_of[h] is aligned to them.
     std::vector<int> count;
-    std::vector<std::vector<double>> lo, hi;
+    std::vector<std::vector<double>> boxes;
+    std::vector<const double*> box_of;
     // A >= |every table coordinate|.
     double A = 0.0;
     int levels() const { return static_cast<int>(count.size()); }
-    // The levels' boxes as plain pointers, for the walk.
-    std::vector<const double*> lo_of, hi_of;
+    double lo(int h, int k, int c) const { return box_of[h][2 * (static_cast<std::ptrdiff_t>(k) * m + (m - 1 - c))]; }
+    double hi(int h, int k, int c) const { return box_of[h][2 * (static_cast<std::ptrdiff_t>(k) * m + (m - 1 - c)) + 1]; }
 };
 
 // The index in plain pointers and counts: what the walk reads, so that the
@@ -50,8 +54,7 @@ struct cull_index {
 struct cull_tree {
     int L, Lp, Mp, m, leaf, fan, levels;
     const int* count;
-    const double* const* lo;
-    const double* const* hi;
+    const double* const* box;
     const cull_index* index;
 };
 cull_tree tree_of(const cull_index& X);

@@ -31,6 +31,16 @@
 #include <cmath>
 #include <cstddef>
 
+// Unrolls the box test's loop over the coordinates where their count is
+// fixed.
+#if defined(__clang__)
+#define SORVANE_UNROLL_COORDINATES _Pragma("unroll 16")
+#elif defined(__GNUC__)
+#define SORVANE_UNROLL_COORDINATES _Pragma("GCC unroll 16")
+#else
+#define SORVANE_UNROLL_COORDINATES
+#endif
+
 namespace {
 
 template <class V, class E, int Mc, bool MonteCarlo>
@@ -45,6 +55,7 @@ struct cull_walk {
     reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
     reg w[2 * MM];          // and their queries in the rotated frame
     reg s;
+    reg limit;   // the box test's alpha T + beta at the sum s
     reg alpha, beta;
     long long boxes = 0, columns = 0;
 
@@ -84,6 +95,7 @@ struct cull_walk {
             }
         }
         s = V::zero();
+        limit = box_limit();
         visit(X.levels - 1, 0);
     }
 
@@ -126,26 +138,34 @@ struct cull_walk {
             const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
             s = add_terms<V, E>(s, arg, floor_lanes);
         }
+        limit = box_limit();
+    }
+
+    // alpha T + beta, T the skip threshold of s (twice that for the bound).
+    SORVANE_ALWAYS_INLINE reg box_limit() const
+    {
+        reg t = lane_skip_thresholds<V>(s);
+        if (!MonteCarlo)
+            t = V::mul(V::set1(2.0), t);
+        return V::add(V::mul(alpha, t), beta);
     }
 
     // Whether every lane may leave node k of level h out at its sum now.
     SORVANE_ALWAYS_INLINE bool left_out(int h, int k)
     {
         ++boxes;
-        const double* lo = X.lo[h] + static_cast<std::ptrdiff_t>(k) * m;
-        const double* hi = X.hi[h] + static_cast<std::ptrdiff_t>(k) * m;
-        reg t = lane_skip_thresholds<V>(s);
-        if (!MonteCarlo)
-            t = V::mul(V::set1(2.0), t);
-        const reg limit = V::add(V::mul(alpha, t), beta);
+        const int mm = Mc > 0 ? 2 * Mc : m;
+        const double* box = X.box[h] + 2 * static_cast<std::ptrdiff_t>(k) * mm;
         // The box distance of box_distance, in decreasing c: the leading
         // transmit entries, which a block of consecutive candidates fixes,
         // come last in the frame. Its partial sums only grow, so one that
         // already exceeds the limit in every lane decides.
         reg lb = V::zero();
-        for (int c = m - 1; c >= 0; --c) {
-            const reg below = V::sub(V::set1(lo[c]), w[c]);
-            const reg above = V::sub(w[c], V::set1(hi[c]));
+        SORVANE_UNROLL_COORDINATES
+        for (int t = 0; t < mm; ++t) {
+            const int c = mm - 1 - t;
+            const reg below = V::sub(V::set1(box[2 * t]), w[c]);
+            const reg above = V::sub(w[c], V::set1(box[2 * t + 1]));
             const reg g = V::max(V::max(below, above), V::zero());
             lb = V::add(lb, V::mul(g, g));
             if ((c & 3) == 0 && V::mask(V::above(lb, limit)) == V::all_lanes)
