@@ -6,13 +6,18 @@
 // arguments. Also the peak memory each kernel takes.
 //
 //   kernel_bench           full table: plain, today, automatic, culling and
-//                          exp floor in turn, medians of at least 5 rounds
-//   kernel_bench --large   the L = 65,536 workloads (one draw) alone, without
-//                          the plain kernel (hours there; the tests compare
-//                          it on sampled rows): today, automatic, culling,
-//                          medians of 3 rounds (--rounds N to change; about
-//                          half an hour a round on one core); --snr dB, once
-//                          or more, for those SNRs alone
+//                          exp floor in turn, medians of at least 5 rounds,
+//                          and the M' = 8 path against the general loop; then
+//                          the speed targets, met or missed
+//   kernel_bench --large   the L = 65,536 workloads (one draw) alone: today,
+//                          automatic, culling, medians of 3 rounds (--rounds
+//                          N to change; about half an hour a round on one
+//                          core), the plain kernel (hours there) on every
+//                          1,024th row, compared with the culling engine's
+//                          row sums and its time estimated from theirs;
+//                          --snr dB, once or more, for those SNRs alone;
+//                          --only NAME for the workloads whose name starts
+//                          with NAME
 //   kernel_bench --calibrate  the engines' costs behind the automatic choice
 //                          (see simd/cull_choice.cpp)
 //   kernel_bench --check   one short run of every workload at -5 and 30 dB,
@@ -39,6 +44,7 @@
 #include "simd/row_sums.h"
 #include "simd/simd_path.h"
 #include "sorvane/mutual_info_fast.h"
+#include "sorvane/mc_steps.h"
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane/noise_source.h"
 #include "sorvane_floor/lower_bound_fast.h"
@@ -58,6 +64,12 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#if SORVANE_X86_PATHS
+// bench/general_loop_avx2_fma.cpp
+void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
+                                  double* floors);
+#endif
 
 // Memory accounting: every allocation carries its size in front of it.
 namespace {
@@ -503,6 +515,179 @@ bool gmi_table(simd_path path, bool check)
     return identical_all && (check || targets);
 }
 
+// A speed target of the engines: today's time over the automatic choice's
+// (or, for the M' = 8 path, the general loop's over the fixed path's).
+struct target {
+    std::string what;
+    double measured, goal;
+};
+std::vector<target> targets;
+
+// The goal for a row of the main table, 0 for none.
+double speed_goal(const std::string& workload, bool mc, double snr)
+{
+    const struct {
+        const char* workload;
+        bool mc;
+        double snr, goal;
+    } goals[] = {
+        {"16-QAM 4x4", true, 20.0, 10.0}, {"16-QAM 4x4", true, 30.0, 50.0}, {"QPSK 8x8", true, 20.0, 40.0},
+        {"256-QAM 2x2", true, 30.0, 6.0}, {"64-QAM 2x2", true, 30.0, 2.5}, {"16-QAM 4x4", false, 30.0, 12.0},
+        {"QPSK 8x8", false, 30.0, 50.0},
+    };
+    for (const auto& g : goals)
+        if (workload.compare(0, std::strlen(g.workload), g.workload) == 0 && g.mc == mc && g.snr == snr)
+            return g.goal;
+    return 0.0;
+}
+
+// The plain kernels' row sums of rows [i0, i0 + n) of the table:
+//   Monte Carlo, one draw n: s_i = sum_j exp(-pair_distance(S_i, S_j, n)),
+//   bound: s_i = sum_j exp(-0.5 d_ij), d_ij = sum_k (di*di + dr*dr),
+// in increasing j from +0, as the plain kernels add them.
+void plain_row_sums(const complex_row_matrix S, int L, int Mp, const cplx* noise, int i0, int n, double* out)
+{
+    for (int i = i0; i < i0 + n && i < L; ++i) {
+        double s = 0.0;
+        for (int j = 0; j < L; ++j) {
+            if (noise != nullptr) {
+                s = s + std::exp(-pair_distance(S[i], S[j], noise, Mp));
+                continue;
+            }
+            double d = 0.0;
+            for (int k = 0; k < Mp; ++k) {
+                const double dr = S[i][k].real() - S[j][k].real();
+                const double di = S[i][k].imag() - S[j][k].imag();
+                d = d + (di * di + dr * dr);
+            }
+            s = s + std::exp(-0.5 * d);
+        }
+        out[i - i0] = s;
+    }
+}
+
+// The plain kernel on sampled rows of a large table: the culling engine's
+// sums of the lane groups that a sample of every 1,024th row takes (one
+// draw for Monte Carlo), each compared bit for bit with the plain row sum,
+// and the plain kernel's time estimated from those rows' (its row sums are
+// all but all of it). Returns the estimate in seconds; *identical is set.
+double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd_path path, bool* identical)
+{
+    matrices in(p);
+    const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+    complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
+    cull_index index;
+    const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
+    build_cull_index(table, frame.data(), 8, 4, index);
+    std::vector<cplx> n(d.Mp);
+    std::srand(seed);
+    fill_gauss_noise(n.data(), noise_scale, d.Mp);
+    std::vector<double> n_re(d.Mp), n_im(d.Mp);
+    double N = 0.0;
+    for (int k = 0; k < d.Mp; ++k) {
+        n_re[k] = n[k].real();
+        n_im[k] = n[k].imag();
+        N = std::max(N, std::max(std::fabs(n_re[k]), std::fabs(n_im[k])));
+    }
+    // Lane groups of consecutive rows (eight for the bound, four for one
+    // draw), every 1,024th row starting one.
+    const int lanes = mc ? mc_cull_lanes_of(1) : 8;
+    const cull_sample sample = {1024 / lanes, HUGE_VAL};
+    std::vector<double> sums(table.Lp, -1.0);
+    if (mc)
+        cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
+    else
+        cull_sums_of(path).bound(index, table, sums.data(), &sample, nullptr);
+    std::vector<double> want(lanes);
+    *identical = true;
+    int rows = 0;
+    const auto t0 = clock_type::now();
+    for (int i0 = 0; i0 < d.L; i0 += 1024) {
+        plain_row_sums(S.get(), d.L, d.Mp, mc ? n.data() : nullptr, i0, lanes, want.data());
+        for (int r = 0; r < lanes && i0 + r < d.L; ++r) {
+            *identical = *identical && std::memcmp(&want[r], &sums[i0 + r], sizeof(double)) == 0;
+            ++rows;
+        }
+    }
+    const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
+    return seconds * d.L / rows;
+}
+
+// The M' = 8 path of the row-sum engine against the general loop it
+// replaced, on 16-QAM with 8 receive and 3 transmit antennas, 8 draws:
+// the row sums alone, interleaved, medians of `repeats` rounds (at least 5).
+bool m8_path(simd_path path, int repeats, double snr)
+{
+#if SORVANE_X86_PATHS
+    if (path != simd_path::avx2_exp) {
+        std::printf("M' = 8 path: its general loop is timed on the AVX2+FMA path only\n\n");
+        return true;
+    }
+    const workload w = {"16-QAM 8x3 (L=4096, M'=8)", 8, 3, 16, 8};
+    const problem p = make_problem(w);
+    matrices in(p);
+    const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+    complex_rows S(build_received_table(in.H.get(), in.X.get(), std::pow(10.0, -snr / 10.0), d.L, d.Mp, d.Np), d.L);
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
+    const int D = w.draws;
+    std::vector<cplx> n(static_cast<std::size_t>(D) * d.Mp);
+    std::srand(seed);
+    fill_gauss_noise(n.data(), noise_scale, D * d.Mp);
+    std::vector<double> n_re(n.size()), n_im(n.size());
+    for (std::size_t k = 0; k < n.size(); ++k) {
+        n_re[k] = n[k].real();
+        n_im[k] = n[k].imag();
+    }
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(D) * table.Lp;
+    std::vector<double> fixed(2 * size), general(2 * size);
+    std::vector<double> fixed_s, general_s;
+    for (int r = 0; r < std::max(repeats, 5); ++r) {
+        auto t0 = clock_type::now();
+        row_sums_of(path).mc(table, D, n_re.data(), n_im.data(), fixed.data(), fixed.data() + size);
+        auto t1 = clock_type::now();
+        mc_row_sums_general_avx2_fma(table, D, n_re.data(), n_im.data(), general.data(), general.data() + size);
+        auto t2 = clock_type::now();
+        fixed_s.push_back(std::chrono::duration<double>(t1 - t0).count());
+        general_s.push_back(std::chrono::duration<double>(t2 - t1).count());
+    }
+    bool identical = true;
+    for (int u = 0; u < D; ++u)
+        for (int i = 0; i < d.L; ++i)
+            identical = identical && std::memcmp(&fixed[u * table.Lp + i], &general[u * table.Lp + i], sizeof(double)) == 0;
+    const double ratio = median(general_s) / median(fixed_s);
+    std::printf("M' = 8 path, %s, %d draws' row sums, %.0f dB: general loop %.3f ms, fixed path %.3f ms, %.2fx, %s\n\n",
+                w.name, D, snr, 1e3 * median(general_s), 1e3 * median(fixed_s), ratio,
+                identical ? "identical" : "DIFFERENT");
+    if (snr == -5.0)
+        targets.push_back({"sorvane M' = 8 path, 16-QAM 8x3, -5 dB (row sums, vs the general loop)", ratio, 2.0});
+    return identical;
+#else
+    (void)path;
+    (void)repeats;
+    (void)snr;
+    return true;
+#endif
+}
+
+// The targets met and missed, one line each.
+bool print_targets()
+{
+    bool met = true;
+    if (targets.empty())
+        return true;
+    std::printf("speed targets (medians, today's engine over the new one's in the same run):\n");
+    for (const target& t : targets) {
+        const bool ok = t.measured >= t.goal;
+        met = met && ok;
+        std::printf("  %-72s %8.2fx  goal %5.2fx  %s\n", t.what.c_str(), t.measured, t.goal, ok ? "met" : "MISSED");
+    }
+    std::printf("%s\n\n", met ? "every speed target met" : "A SPEED TARGET MISSED");
+    return met;
+}
+
 const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "today"; }
 
 } // namespace
@@ -512,6 +697,7 @@ int main(int argc, char** argv)
     bool check = false, large = false, calibrating = false, gmi_only = false;
     int rounds = 0;
     std::vector<double> only_snr;
+    std::string only_workload;
     simd_path path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--check") == 0)
@@ -522,6 +708,8 @@ int main(int argc, char** argv)
             calibrating = true;
         else if (std::strcmp(argv[a], "--rounds") == 0 && a + 1 < argc)
             rounds = std::atoi(argv[++a]);
+        else if (std::strcmp(argv[a], "--only") == 0 && a + 1 < argc)
+            only_workload = argv[++a];
         else if (std::strcmp(argv[a], "--snr") == 0 && a + 1 < argc)
             only_snr.push_back(std::atof(argv[++a]));
         else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
@@ -535,7 +723,8 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[a], "--gmi") == 0)
             gmi_only = true;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--sse2 | --scalar | --generic]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+                                 " [--sse2 | --scalar | --generic]"
                                  " | --calibrate | --exp-long\n");
             return 2;
         }
@@ -574,7 +763,10 @@ int main(int argc, char** argv)
                 "plain ms", "today ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "exp floor", "today MiB",
                 "cull MiB", "bits");
     bool all_identical = true;
+    double slowest_automatic = HUGE_VAL;
     for (const workload& w : workloads) {
+        if (std::string(w.name).compare(0, only_workload.size(), only_workload) != 0)
+            continue;
         const problem p = make_problem(w);
         for (int mc = 0; mc < 2; ++mc) {
             const int draws = mc ? (check ? std::min(w.draws, 2) : w.draws) : 0;
@@ -622,7 +814,30 @@ int main(int argc, char** argv)
                 const double floor_s = m.floor_seconds;
                 char kernel[32], plain_ms[32], floor_ms[32];
                 std::snprintf(kernel, sizeof kernel, mc ? "sorvane x%d" : "sorvane_floor", draws);
-                std::snprintf(plain_ms, sizeof plain_ms, large ? "-" : "%.3f", 1e3 * m.runs[0].seconds);
+                // The large tables' plain kernel: estimated from sampled
+                // rows, which are compared with the culling engine's.
+                if (large) {
+                    bool rows_identical = false;
+                    const double estimate = plain_on_sampled_rows(p, noise_power, mc != 0, path, &rows_identical);
+                    identical = identical && rows_identical;
+                    all_identical = all_identical && rows_identical;
+                    std::snprintf(plain_ms, sizeof plain_ms, "~%.0f", 1e3 * estimate);
+                } else {
+                    std::snprintf(plain_ms, sizeof plain_ms, "%.3f", 1e3 * m.runs[0].seconds);
+                }
+                if (!check) {
+                    const double auto_ratio = today.seconds / automatic.seconds;
+                    const double goal = speed_goal(w.name, mc != 0, snr);
+                    if (goal > 0.0) {
+                        char what[96];
+                        std::snprintf(what, sizeof what, "%s %s, %.0f dB (automatic)", kernel, w.name, snr);
+                        targets.push_back({what, auto_ratio, goal});
+                    }
+                    // Below cull_min_candidates the automatic choice is the
+                    // row-sum engine itself, call for call.
+                    if (p.X.size() >= static_cast<std::size_t>(cull_min_candidates))
+                        slowest_automatic = std::min(slowest_automatic, auto_ratio);
+                }
                 std::snprintf(floor_ms, sizeof floor_ms, floor_s > 0 ? "%.3f" : "-", 1e3 * floor_s);
                 char today_ms[32], auto_x[32], cull_x[32];
                 std::snprintf(today_ms, sizeof today_ms, check ? "-" : "%.3f", 1e3 * today.seconds);
@@ -637,6 +852,13 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n%s\n\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
+    if (!check) {
+        if (slowest_automatic < HUGE_VAL)
+            targets.push_back({"automatic choice, its slowest row (L >= 1,024)", slowest_automatic, 0.95});
+        if (!large)
+            all_identical = m8_path(path, repeats, -5.0) && all_identical;
+        print_targets();
+    }
     // The bit-metric kernels' table, with the default run and the check.
     const bool gmi_ok = large ? true : gmi_table(path, check);
     return all_identical && gmi_ok ? 0 : 1;
