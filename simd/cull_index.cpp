@@ -104,23 +104,27 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             A = a > A ? a : A;
         }
     X.A = A;
-    // z_jc = sum_k R_ck v_jk from +0 in increasing k, eight columns j at
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, four columns j at
     // once (Lp is a multiple of eight; the padded columns' v_jk are zeros),
-    // the eight sums independent of each other.
-    for (int j0 = 0; j0 < S.Lp; j0 += 8)
+    // the four sums independent of each other and held in registers.
+    for (int j0 = 0; j0 < S.Lp; j0 += 4)
         for (int c = 0; c < m; ++c) {
             const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
-            double acc[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
             for (int k = 0; k < m; ++k) {
                 const double rk = r[k];
                 const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
                                             : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp) + j0;
-                for (int q = 0; q < 8; ++q)
-                    acc[q] = acc[q] + rk * v[q];
+                a0 = a0 + rk * v[0];
+                a1 = a1 + rk * v[1];
+                a2 = a2 + rk * v[2];
+                a3 = a3 + rk * v[3];
             }
             double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
-            for (int q = 0; q < 8; ++q)
-                zc[q] = acc[q];
+            zc[0] = a0;
+            zc[1] = a1;
+            zc[2] = a2;
+            zc[3] = a3;
         }
 
     X.count.clear();
