@@ -594,7 +594,7 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     // Lane groups of consecutive rows (eight for the bound, four for one
     // draw), every 1,024th row starting one.
     const int lanes = mc ? mc_cull_lanes_of(1) : 8;
-    const cull_sample sample = {1024 / lanes, 1, HUGE_VAL};
+    const cull_sample sample = {1024 / lanes, HUGE_VAL};
     std::vector<double> sums(table.Lp, -1.0);
     if (mc)
         cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);

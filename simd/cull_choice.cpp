@@ -24,21 +24,15 @@ double row_sum_work_per_pair(bool monte_carlo, int Mp)
     return Mp <= 2 ? 0.035 : Mp <= 4 ? 0.023 : 0.029;
 }
 
-double sampled_walks(long long groups, int lanes, const cull_sample& sample)
+double sampled_walks(long long groups, int lanes)
 {
-    const long long period = static_cast<long long>(sample.group_step) * sample.group_run;
-    const long long rest = groups % period;
-    const long long sampled = groups / period * sample.group_run + (rest < sample.group_run ? rest : sample.group_run);
+    const long long sampled = (groups + cull_probe_step - 1) / cull_probe_step;
     return static_cast<double>(lanes) * static_cast<double>(sampled);
 }
 
-cull_sample probe_sample(long long groups, int lanes, int L, double work_per_pair)
+cull_sample probe_sample(double walks, int L, double work_per_pair)
 {
-    const long long runs_of_eight = groups / (static_cast<long long>(cull_probe_step) * 8);
-    const int run = runs_of_eight >= 16 ? 8 : 1;
-    cull_sample sample = {cull_probe_step, run, 0.0};
-    sample.work_limit = cull_pays_below * work_per_pair * sampled_walks(groups, lanes, sample) * static_cast<double>(L);
-    return sample;
+    return {cull_probe_step, cull_pays_below * work_per_pair * walks * static_cast<double>(L)};
 }
 
 bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample)

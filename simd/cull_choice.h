@@ -33,16 +33,15 @@ constexpr double cull_pays_below = 0.8;
 // per evaluated column of a lane group (calibrated once, see the .cpp).
 double row_sum_work_per_pair(bool monte_carlo, int Mp);
 
-// The probe's sample of a call's `groups` lane groups of `lanes` lanes
-// (each lane a (row, draw) walk of L columns), and the verdict from its
-// outcome: the hook for any kernel that sums rows of exponentials of
-// distances (a kernel with its own cost per pair passes it in place of
-// row_sum_work_per_pair). One group in cull_probe_step, in runs of up to
-// eight consecutive groups where the call has at least sixteen runs' worth
-// (a lone group reads its boxes and columns cold; the groups of a run
-// share them, as the full walk's consecutive groups do).
-cull_sample probe_sample(long long groups, int lanes, int L, double work_per_pair);
+// The probe's sample for a call whose sampled lane groups cover `walks`
+// (row, draw) walks of L columns each, and the verdict from its outcome:
+// the hook for any kernel that sums rows of exponentials of distances (a
+// kernel with its own cost per pair passes it in place of
+// row_sum_work_per_pair).
+cull_sample probe_sample(double sampled_walks, int L, double work_per_pair);
 bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample);
 
-// The (row, draw) walks of a sample's groups, padded lanes counted.
-double sampled_walks(long long groups, int lanes, const cull_sample& sample);
+// The sampled walks of the probe: (row, draw) walks of every
+// cull_probe_step-th of `groups` lane groups of `lanes` lanes, padded lanes
+// counted.
+double sampled_walks(long long groups, int lanes);

@@ -7,9 +7,8 @@
 // The walks go in groups of lanes: for the bound, eight consecutive rows;
 // for Monte Carlo with five to eight draws, the draws of one row in eight
 // lanes, with three or four, in four; with one or two draws, four
-// consecutive rows of one draw. A sample takes its groups alone (see
-// cull_sample) and stops after the first group that takes the work past
-// work_limit: the probe of the choice.
+// consecutive rows of one draw. A sample takes every group_step-th group alone and stops after the
+// first group that takes the work past work_limit: the probe of the choice.
 #pragma once
 
 #include "cull_index.h"
@@ -33,24 +32,10 @@ inline double cull_work(long long boxes, long long columns, int lanes)
 }
 inline double cull_work(const cull_stats& w) { return cull_work(w.boxes, w.columns, w.lanes); }
 
-// A sample of the lane groups: runs of group_run consecutive groups, the
-// first of each run group_step runs apart (groups 0 .. run - 1, then
-// step run .. step run + run - 1, ...), so that one group in group_step is
-// walked, and the groups of a run share what they read in the cache.
 struct cull_sample {
     int group_step;       // 1: every group
-    int group_run;        // 1: single groups
     double work_limit;    // the sample stops once past it (HUGE_VAL: never)
 };
-
-// The group after g in a sample.
-inline long long next_sampled_group(long long g, const cull_sample* sample)
-{
-    if (sample == nullptr)
-        return g + 1;
-    const long long run = sample->group_run;
-    return (g + 1) % run != 0 ? g + 1 : g + 1 + (sample->group_step - 1) * run;
-}
 
 // The lanes of a Monte Carlo walk group for D draws, and the groups of a
 // batch over L rows.

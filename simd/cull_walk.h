@@ -196,6 +196,7 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
     constexpr int W = V::width;
     const int L = S.L, Mp = S.Mp;
     cull_walk<V, E, Mc, true> walk(tree_of(X), S, margin_of(X, N));
+    const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const bool across_draws = D >= 3;
     const int per_row = (D + W - 1) / W;
@@ -207,7 +208,7 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
     const double* lane_re[W];
     const double* lane_im[W];
     int draws[W];
-    for (long long g = 0; g < groups; g = next_sampled_group(g, sample)) {
+    for (long long g = 0; g < groups; g += step) {
         int first_row, first_draw;
         if (across_draws) {
             first_row = static_cast<int>(g / per_row);
@@ -251,12 +252,13 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
     constexpr int W = V::width;
     const int L = S.L;
     cull_walk<V, E, Mc, false> walk(tree_of(X), S, margin_of(X, 0.0));
+    const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const long long groups = (L + W - 1) / W;
     long long done = 0;
     bool complete = true;
     int rows[W];
-    for (long long g = 0; g < groups; g = next_sampled_group(g, sample)) {
+    for (long long g = 0; g < groups; g += step) {
         const int i0 = static_cast<int>(g) * W;
         for (int r = 0; r < W; ++r)
             rows[r] = i0 + r < L ? i0 + r : L - 1;

@@ -96,7 +96,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         }
         const bool batch_indexed = indexed && N < cull_coordinate_limit;
         if (batch_indexed && !decided) {
-            const cull_sample sample = probe_sample(mc_cull_groups(L, count), mc_cull_lanes_of(count), L,
+            const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,
                                                     row_sum_work_per_pair(true, Mp));
             cull_stats probe;
             const bool complete = cull_sums(index, table, count, n_re, n_im, N, sums.get(), &sample, &probe);

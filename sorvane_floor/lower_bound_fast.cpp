@@ -53,7 +53,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         const auto cull_sums = cull_sums_of(path).bound;
         culls = engine == sum_engine::culling;
         if (!culls) {
-            const cull_sample sample = probe_sample((L + 7) / 8, 8, L, row_sum_work_per_pair(false, Mp));
+            const cull_sample sample = probe_sample(sampled_walks((L + 7) / 8, 8), L, row_sum_work_per_pair(false, Mp));
             cull_stats probe;
             const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
             culls = culling_pays(complete, probe, sample);

@@ -389,31 +389,3 @@ TEST(CullEngine, LargeTableOnSampledRows)
         ASSERT_TRUE(same_bits(plain_mc_row(t.S, i, L, Mp, n.data()), mc[i])) << "sorvane, row " << i;
     }
 }
-
-// The probe's sample: the groups its walk visits are those of the
-// definition (group g where floor(g / run) is a multiple of the step), and
-// the walks its limit is made from count exactly those; runs of eight only
-// where sixteen runs fit.
-TEST(CullChoice, TheProbeWalksTheGroupsItsLimitCounts)
-{
-    const struct {
-        long long groups;
-        int run;
-    } cases[] = {{1, 1}, {7, 1}, {64, 1}, {65, 1}, {512, 1}, {4096, 1}, {8191, 1}, {8192, 8}, {8193, 8},
-                 {16384, 8}, {100003, 8}};
-    for (const auto& c : cases) {
-        const cull_sample sample = probe_sample(c.groups, 8, 1000, 0.05);
-        EXPECT_EQ(c.run, sample.group_run) << c.groups;
-        EXPECT_EQ(cull_probe_step, sample.group_step);
-        long long visited = 0, expected = 0, g = 0;
-        for (; g < c.groups; g = next_sampled_group(g, &sample)) {
-            EXPECT_EQ(0, g / sample.group_run % sample.group_step) << c.groups << ", group " << g;
-            ++visited;
-        }
-        for (long long h = 0; h < c.groups; ++h)
-            expected += h / c.run % cull_probe_step == 0;
-        EXPECT_EQ(expected, visited) << c.groups;
-        EXPECT_EQ(8.0 * static_cast<double>(expected), sampled_walks(c.groups, 8, sample)) << c.groups;
-        EXPECT_EQ(cull_pays_below * 0.05 * (8.0 * static_cast<double>(expected)) * 1000.0, sample.work_limit);
-    }
-}
