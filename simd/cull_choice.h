@@ -26,7 +26,12 @@ enum class sum_engine {
 };
 
 constexpr int cull_min_candidates = 1024;
-constexpr int cull_probe_step = 64;
+// A prime, so that the sampled rows' candidate entries run through all
+// their values: with a power of two (every 64th group of eight rows, rows
+// 512 k .. 512 k + 7) the low entries of the lexicographic index were the
+// same in every sampled group, at one edge of a QAM lattice, whose rows
+// have fewer near neighbours and cheaper walks.
+constexpr int cull_probe_step = 61;
 constexpr double cull_pays_below = 0.8;
 
 // The row-sum engine's time per pair in units of the culling walk's time
