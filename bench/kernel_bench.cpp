@@ -398,6 +398,37 @@ int exp_long()
 #endif
 }
 
+// The table a kernel builds for p at a noise power, its packed copy, the
+// culling index in the channel's frame, and one draw of noise from the
+// benchmark's seed, split into parts, with N >= every |part|.
+struct indexed_table {
+    used_dimensions d;
+    matrices in;   // H normalised by the table's making
+    complex_rows S;
+    packed_table table;
+    std::unique_ptr<double[]> packed;
+    cull_index index;
+    std::vector<cplx> n;
+    std::vector<double> n_re, n_im;
+    double N = 0.0;
+    indexed_table(const problem& p, double noise_power)
+        : d(derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits)), in(p),
+          S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L)
+    {
+        packed = new_packed_table(S.get(), d.L, d.Mp, table);
+        const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
+        build_cull_index(table, frame.data(), 8, 4, index);
+        n.resize(d.Mp);
+        std::srand(seed);
+        fill_gauss_noise(n.data(), noise_scale, d.Mp);
+        for (const cplx& x : n) {
+            n_re.push_back(x.real());
+            n_im.push_back(x.imag());
+            N = std::max(N, std::max(std::fabs(x.real()), std::fabs(x.imag())));
+        }
+    }
+};
+
 // The engines' costs behind the automatic choice: on the table the kernels
 // build, the row-sum engine's time per pair (L^2 per draw) and the culling
 // walk's time per unit of work (cull_work), one draw (Monte Carlo) and the
@@ -416,25 +447,12 @@ void calibrate(simd_path path)
     for (const workload& w : cases) {
         const problem p = make_problem(w);
         for (double snr : {10.0, 20.0, 30.0}) {
-            matrices in(p);
-            const double noise_power = std::pow(10.0, -snr / 10.0);
-            const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
-            complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
-            packed_table table;
-            const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
-            cull_index index;
-            const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
-            build_cull_index(table, frame.data(), 8, 4, index);
-            std::vector<cplx> n(d.Mp);
-            std::srand(seed);
-            fill_gauss_noise(n.data(), noise_scale, d.Mp);
-            std::vector<double> n_re(d.Mp), n_im(d.Mp);
-            double N = 0.0;
-            for (int k = 0; k < d.Mp; ++k) {
-                n_re[k] = n[k].real();
-                n_im[k] = n[k].imag();
-                N = std::max(N, std::max(std::fabs(n_re[k]), std::fabs(n_im[k])));
-            }
+            const indexed_table t(p, std::pow(10.0, -snr / 10.0));
+            const used_dimensions& d = t.d;
+            const packed_table& table = t.table;
+            const cull_index& index = t.index;
+            const std::vector<double>&n_re = t.n_re, &n_im = t.n_im;
+            const double N = t.N;
             std::vector<double> sums(2 * table.Lp);
             for (int mc = 0; mc < 2; ++mc) {
                 const auto t0 = clock_type::now();
@@ -573,24 +591,12 @@ void plain_row_sums(const complex_row_matrix S, int L, int Mp, const cplx* noise
 // all but all of it). Returns the estimate in seconds; *identical is set.
 double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd_path path, bool* identical)
 {
-    matrices in(p);
-    const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
-    complex_rows S(build_received_table(in.H.get(), in.X.get(), noise_power, d.L, d.Mp, d.Np), d.L);
-    packed_table table;
-    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
-    cull_index index;
-    const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
-    build_cull_index(table, frame.data(), 8, 4, index);
-    std::vector<cplx> n(d.Mp);
-    std::srand(seed);
-    fill_gauss_noise(n.data(), noise_scale, d.Mp);
-    std::vector<double> n_re(d.Mp), n_im(d.Mp);
-    double N = 0.0;
-    for (int k = 0; k < d.Mp; ++k) {
-        n_re[k] = n[k].real();
-        n_im[k] = n[k].imag();
-        N = std::max(N, std::max(std::fabs(n_re[k]), std::fabs(n_im[k])));
-    }
+    const indexed_table t(p, noise_power);
+    const used_dimensions& d = t.d;
+    const packed_table& table = t.table;
+    const cull_index& index = t.index;
+    const std::vector<double>&n_re = t.n_re, &n_im = t.n_im;
+    const double N = t.N;
     // Lane groups of consecutive rows (eight for the bound, four for one
     // draw), every 1,024th row starting one.
     const int lanes = mc ? mc_cull_lanes_of(1) : 8;
@@ -605,7 +611,7 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     int rows = 0;
     const auto t0 = clock_type::now();
     for (int i0 = 0; i0 < d.L; i0 += 1024) {
-        plain_row_sums(S.get(), d.L, d.Mp, mc ? n.data() : nullptr, i0, lanes, want.data());
+        plain_row_sums(t.S.get(), d.L, d.Mp, mc ? t.n.data() : nullptr, i0, lanes, want.data());
         for (int r = 0; r < lanes && i0 + r < d.L; ++r) {
             *identical = *identical && std::memcmp(&want[r], &sums[i0 + r], sizeof(double)) == 0;
             ++rows;

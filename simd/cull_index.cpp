@@ -145,12 +145,10 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
         },
         "not enough memory for the culling index");
     // Entry t of a node's box pairs (min, max) of coordinate c = m - 1 - t.
-    const auto box = [&](int h, int k) {
-        return aligned_to_line(X.boxes[h].data()) + 2 * static_cast<std::ptrdiff_t>(k) * m;
-    };
+    double* const leaves = aligned_to_line(X.boxes[0].data());
     for (int k = 0; k < n; ++k) {
         const int a = k * leaf, b = a + leaf < S.L ? a + leaf : S.L;
-        double* node = box(0, k);
+        double* node = leaves + 2 * static_cast<std::ptrdiff_t>(k) * m;
         for (int c = 0; c < m; ++c) {
             const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
             double lo = zc[a], hi = zc[a];
@@ -162,14 +160,18 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             node[2 * (m - 1 - c) + 1] = hi;
         }
     }
-    for (int h = 1; h < X.levels(); ++h)
+    for (int h = 1; h < X.levels(); ++h) {
+        const double* const below = X.box_of[h - 1];
+        double* const level = aligned_to_line(X.boxes[h].data());
         for (int k = 0; k < X.count[h]; ++k) {
             const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
-            double* node = box(h, k);
+            double* node = level + 2 * static_cast<std::ptrdiff_t>(k) * m;
+            const double* child = below + 2 * static_cast<std::ptrdiff_t>(first) * m;
             for (int e = 0; e < 2 * m; e += 2) {
-                double lo = box(h - 1, first)[e], hi = box(h - 1, first)[e + 1];
-                for (int q = first + 1; q < last; ++q) {
-                    const double l = box(h - 1, q)[e], u = box(h - 1, q)[e + 1];
+                double lo = child[e], hi = child[e + 1];
+                for (int q = 1; q < last - first; ++q) {
+                    const double l = child[2 * static_cast<std::ptrdiff_t>(q) * m + e];
+                    const double u = child[2 * static_cast<std::ptrdiff_t>(q) * m + e + 1];
                     lo = l < lo ? l : lo;
                     hi = u > hi ? u : hi;
                 }
@@ -177,6 +179,7 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
                 node[e + 1] = hi;
             }
         }
+    }
 }
 
 cull_tree tree_of(const cull_index& X)
