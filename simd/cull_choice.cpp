@@ -4,24 +4,24 @@
 
 #include <cmath>
 
-// Calibration, once (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12,
-// on the shared build machine): for each kernel the row-sum engine's time
-// per pair divided by the culling walk's time per unit of work, on 64-QAM
-// 2x2 and 16-QAM 8x3 (L = 4096) and 256-QAM 2x2, 16-QAM 4x4 and QPSK 8x8
-// (L = 65,536) at 10, 20 and 30 dB. The ratio falls with the SNR (the
-// row-sum engine skips more, the walk's fixed costs per group weigh more);
-// the rule takes the smallest measured for each kernel and class of M'
-// (bound: 0.035 at M' = 2, 256-QAM 30 dB; 0.023 at M' = 4, 16-QAM 4x4
-// 30 dB; 0.029 from M' = 5, QPSK 8x8 30 dB; Monte Carlo: 0.069 at M' = 2,
-// 64-QAM 30 dB; 0.070 at M' = 4, 16-QAM 4x4 30 dB; 0.090 from M' = 5, QPSK
-// 8x8 30 dB), so that it underestimates the row-sum engine's cost wherever
-// it errs and keeps it near the break even point, where either engine costs
-// about the same.
+// Calibration (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12, on
+// the shared build machine, an AMD EPYC): for each kernel the row-sum
+// engine's time per pair divided by the culling walk's time per unit of
+// work, on 64-QAM 2x2 and 16-QAM 8x3 (L = 4096) and 256-QAM 2x2, 16-QAM
+// 4x4 and QPSK 8x8 (L = 65,536) at 10, 20 and 30 dB, in two runs. The
+// ratio falls with the SNR (the row-sum engine skips more, the walk's fixed
+// costs per group weigh more); the rule takes the smallest of both runs for
+// each kernel and class of M' (bound: 0.045 at M' = 2,
+// 256-QAM 30 dB; 0.031 at M' = 4, 16-QAM 4x4 30 dB; 0.035 from M' = 5,
+// QPSK 8x8 30 dB; Monte Carlo: 0.084 at M' = 2, 256-QAM 30 dB; 0.064 at
+// M' = 4, 16-QAM 4x4 30 dB; 0.058 from M' = 5, 16-QAM 8x3 30 dB), so that
+// it underestimates the row-sum engine's cost wherever it errs and keeps it
+// near the break even point, where either engine costs about the same.
 double row_sum_work_per_pair(bool monte_carlo, int Mp)
 {
     if (monte_carlo)
-        return Mp <= 2 ? 0.069 : Mp <= 4 ? 0.070 : 0.090;
-    return Mp <= 2 ? 0.035 : Mp <= 4 ? 0.023 : 0.029;
+        return Mp <= 2 ? 0.084 : Mp <= 4 ? 0.064 : 0.058;
+    return Mp <= 2 ? 0.045 : Mp <= 4 ? 0.031 : 0.035;
 }
 
 double sampled_walks(long long groups, int lanes)
