@@ -292,13 +292,14 @@ struct side_by_side {
     std::vector<std::vector<double>> times;   // every round's, per kernel
     // The median over the rounds of kernel a's time over kernel b's in the
     // same round: two runs back to back share the machine's spell, so the
-    // ratio of a pair scatters less than the ratio of two medians.
+    // ratio of a pair scatters less than the ratio of two medians. NaN where
+    // either kernel was not run.
     double paired_ratio(std::size_t a, std::size_t b) const
     {
         std::vector<double> r;
         for (std::size_t i = 0; i < times[a].size() && i < times[b].size(); ++i)
             r.push_back(times[a][i] / times[b][i]);
-        return median(r);
+        return r.empty() ? std::nan("") : median(r);
     }
 };
 
