@@ -63,6 +63,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #if SORVANE_X86_PATHS
@@ -327,7 +328,7 @@ side_by_side measure(const problem& p, int repeats, const std::vector<kernel_fn>
         if (kernels[k])
             m.runs[k].seconds = median(times[k]);
     m.floor_seconds = with_floor ? median(floor_s) : 0.0;
-    m.times = times;
+    m.times = std::move(times);
     return m;
 }
 

@@ -11,12 +11,12 @@
 // 4x4 and QPSK 8x8 (L = 65,536) at 10, 20 and 30 dB, in two runs. The
 // ratio falls with the SNR (the row-sum engine skips more, the walk's fixed
 // costs per group weigh more); the rule takes the smallest of both runs for
-// each kernel and class of M' (bound: 0.045 at M' = 2,
-// 256-QAM 30 dB; 0.031 at M' = 4, 16-QAM 4x4 30 dB; 0.035 from M' = 5,
-// QPSK 8x8 30 dB; Monte Carlo: 0.084 at M' = 2, 256-QAM 30 dB; 0.064 at
-// M' = 4, 16-QAM 4x4 30 dB; 0.058 from M' = 5, 16-QAM 8x3 30 dB), so that
-// it underestimates the row-sum engine's cost wherever it errs and keeps it
-// near the break even point, where either engine costs about the same.
+// each kernel and class of M' (bound: 0.045 at M' = 2, 256-QAM 30 dB; 0.031
+// at M' = 4, 16-QAM 4x4 30 dB; 0.035 from M' = 5, QPSK 8x8 30 dB; Monte
+// Carlo: 0.084 at M' = 2, 256-QAM 30 dB; 0.064 at M' = 4, 16-QAM 4x4
+// 30 dB; 0.058 from M' = 5, 16-QAM 8x3 30 dB), so that it underestimates
+// the row-sum engine's cost wherever it errs and keeps it near the break
+// even point, where either engine costs about the same.
 double row_sum_work_per_pair(bool monte_carlo, int Mp)
 {
     if (monte_carlo)
