@@ -1,8 +1,34 @@
 #include "cull_choice.h"
 
+#include "core/complex_rows.h"
 #include "row_sums.h"
 
 #include <cmath>
+#include <vector>
+
+bool build_call_index(sum_engine engine, const packed_table& table, const std::complex<double>* const* H, int Np,
+                      cull_index& index)
+{
+    const bool may_cull = engine == sum_engine::culling ||
+                          (engine == sum_engine::automatic && table.L >= cull_min_candidates);
+    if (!may_cull || !cull_index_applies(table))
+        return false;
+    std::vector<double> frame;
+    guarded_creation([&] { frame = channel_frame(H, table.Mp, Np); }, "not enough memory for the culling index");
+    build_cull_index(table, frame.data(), 8, 4, index);
+    return true;
+}
+
+double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count)
+{
+    double N = 0.0;
+    for (std::ptrdiff_t k = 0; k < count; ++k) {
+        const double a = std::fabs(n_re[k]), b = std::fabs(n_im[k]);
+        N = a > N ? a : N;
+        N = b > N ? b : N;
+    }
+    return N;
+}
 
 // Calibration (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12, on
 // the shared build machine, an AMD EPYC): for each kernel the row-sum
@@ -22,6 +48,11 @@ double row_sum_work_per_pair(bool monte_carlo, int Mp)
     if (monte_carlo)
         return Mp <= 2 ? 0.084 : Mp <= 4 ? 0.064 : 0.058;
     return Mp <= 2 ? 0.045 : Mp <= 4 ? 0.031 : 0.035;
+}
+
+double gmi_row_sum_work_per_pair(int Mp)
+{
+    return row_sum_work_per_pair(true, Mp);
 }
 
 double sampled_walks(long long groups, int lanes)
@@ -52,13 +83,13 @@ cull_entries cull_sums_of(simd_path path)
 {
 #if SORVANE_X86_PATHS
     if (path == simd_path::avx2_exp)
-        return {mc_cull_sums_avx2_fma, bound_cull_sums_avx2_fma};
+        return {mc_cull_sums_avx2_fma, bound_cull_sums_avx2_fma, gmi_cull_sums_avx2_fma};
     if (path == simd_path::sse2_exp)
-        return {mc_cull_sums_sse2_exp, bound_cull_sums_sse2_exp};
+        return {mc_cull_sums_sse2_exp, bound_cull_sums_sse2_exp, gmi_cull_sums_sse2_exp};
     if (path == simd_path::sse2)
-        return {mc_cull_sums_sse2, bound_cull_sums_sse2};
+        return {mc_cull_sums_sse2, bound_cull_sums_sse2, gmi_cull_sums_sse2};
 #else
     (void)path;
 #endif
-    return {mc_cull_sums_generic, bound_cull_sums_generic};
+    return {mc_cull_sums_generic, bound_cull_sums_generic, gmi_cull_sums_generic};
 }

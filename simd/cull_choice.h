@@ -19,6 +19,9 @@
 #include "cull_index.h"
 #include "cull_sums.h"
 
+#include <complex>
+#include <cstddef>
+
 enum class sum_engine {
     automatic,   // chosen in the call by the rule above
     row_sums,    // the row-sum engine
@@ -34,9 +37,22 @@ constexpr int cull_min_candidates = 1024;
 constexpr int cull_probe_step = 61;
 constexpr double cull_pays_below = 0.8;
 
+// The call's index where the culling engine may be taken (named, or
+// automatic from cull_min_candidates on) and the table allows it: built in
+// the frame of H (Mp x Np); false where the call keeps the row-sum engine.
+// Memory is taken in a guarded region.
+bool build_call_index(sum_engine engine, const packed_table& table, const std::complex<double>* const* H, int Np,
+                      cull_index& index);
+
+// The largest |part| of `count` noise values split into parts: the N of the
+// walk's margin.
+double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count);
+
 // The row-sum engine's time per pair in units of the culling walk's time
 // per evaluated column of a lane group (calibrated once, see the .cpp).
 double row_sum_work_per_pair(bool monte_carlo, int Mp);
+// The same for the bit metric's row-sum engine.
+double gmi_row_sum_work_per_pair(int Mp);
 
 // The probe's sample for a call whose sampled lane groups cover `walks`
 // (row, draw) walks of L columns each, and the verdict from its outcome:

@@ -1,14 +1,15 @@
-// The entries of the culling engine, one pair per instruction set and exp
-// as the row-sum engine has: the same sums as mc_row_sums / bound_row_sums
-// (bit for bit, on the same conditions), with whole nodes of the index's
-// tree left out where the margin lemma proves that none of their columns
-// can change a row's sum.
+// The entries of the culling engine, one set per instruction set and exp as
+// the row-sum engine has: the same sums as mc_row_sums, bound_row_sums and
+// gmi_row_sums (bit for bit, on the same conditions), with whole nodes of
+// the index's tree left out where the margin lemma proves that none of their
+// columns can change a row's sum.
 //
 // The walks go in groups of lanes: for the bound, eight consecutive rows;
-// for Monte Carlo with five to eight draws, the draws of one row in eight
-// lanes, with three or four, in four; with one or two draws, four
-// consecutive rows of one draw. A sample takes every group_step-th group alone and stops after the
-// first group that takes the work past work_limit: the probe of the choice.
+// for Monte Carlo and the bit metric with five to eight draws, the draws of
+// one row in eight lanes, with three or four, in four; with one or two
+// draws, four consecutive rows of one draw. A sample takes every
+// group_step-th group alone and stops after the first group that takes the
+// work past work_limit: the probe of the choice.
 #pragma once
 
 #include "cull_index.h"
@@ -43,14 +44,18 @@ int mc_cull_lanes_of(int D);
 long long mc_cull_groups(int L, int D);
 
 // mc: sums[u * S.Lp + i] for the D draws (noise as for mc_row_sums), N >=
-// every |noise component| of the batch; bound: sums[i]. With a sample, only
-// its groups' sums are written. Return false where the sample stopped at
-// its limit. stats may be null.
+// every |noise component| of the batch; bound: sums[i]; gmi: the sums of
+// gmi_row_sums, sums[(u (m + 1) + q) S.Lp + i] (q = 0 the row's, 1 + k
+// label bit k's), on mc's noise and lanes. With a sample, only its groups'
+// sums are written. Return false where the sample stopped at its limit.
+// stats may be null.
 struct cull_entries {
     bool (*mc)(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
                double* sums, const cull_sample* sample, cull_stats* stats);
     bool (*bound)(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                   cull_stats* stats);
+    bool (*gmi)(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+                const double* n_im, double N, double* sums, const cull_sample* sample, cull_stats* stats);
 };
 cull_entries cull_sums_of(simd_path path);
 
@@ -59,7 +64,10 @@ cull_entries cull_sums_of(simd_path path);
                                const double* n_im, double N, double* sums, const cull_sample* sample,                \
                                cull_stats* stats);                                                                   \
     bool bound_cull_sums_##suffix(const cull_index& X, const packed_table& S, double* sums,                          \
-                                  const cull_sample* sample, cull_stats* stats);
+                                  const cull_sample* sample, cull_stats* stats);                                     \
+    bool gmi_cull_sums_##suffix(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D,       \
+                                const double* n_re, const double* n_im, double N, double* sums,                      \
+                                const cull_sample* sample, cull_stats* stats);
 SORVANE_CULL_ENTRIES(generic)
 SORVANE_CULL_ENTRIES(sse2)
 SORVANE_CULL_ENTRIES(sse2_exp)

@@ -17,3 +17,10 @@ bool bound_cull_sums_generic(const cull_index& X, const packed_table& S, double*
 {
     return bound_cull_sums<generic_lanes, scalar_exp<generic_lanes>>(X, S, sums, sample, stats);
 }
+
+bool gmi_cull_sums_generic(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D,
+                           const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                           cull_stats* stats)
+{
+    return gmi_cull_sums<generic_lanes, scalar_exp<generic_lanes>>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+}

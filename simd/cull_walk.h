@@ -1,8 +1,10 @@
 // The walk of the culling engine: each lane's row sum
 //   Monte Carlo: s = sum_j exp(-d_j),    d_j = sum_k |(S_i[k] - S_j[k]) + n_k|^2,
 //   bound:       s = sum_j exp(-0.5 d_j), d_j = sum_k (di*di + dr*dr),
-// in increasing j from +0, bit for bit as the plain kernels add them, with
-// whole nodes of the index's tree left out.
+// and for the bit metric, with the Monte Carlo distances, s and the label
+// bits' sums s_k = sum_{j : b_k(j) = b_k(i)} exp(-d_j), in increasing j from
+// +0, bit for bit as the plain kernels add them, with whole nodes of the
+// index's tree left out.
 //
 // Why that is exact. The prefix sums s(j) only grow (terms >= 0, rounding
 // monotonic), and the skip threshold theta(s) only falls as s grows, so a
@@ -20,6 +22,10 @@
 // passes is taken with the row-sum engine's exp and added; one that fails
 // adds +0, which leaves s as it is. The row's own term (d = 0) is no lower
 // bound of the sum before its own column, and nothing here uses it as one.
+// The bit metric's threshold is that of the smallest of a lane's m + 1 sums
+// (the largest of their thresholds): a term past it changes none of them. A
+// taken term goes into s_k as t * 1.0 where column j's bit k is the row's,
+// as t * 0.0 = +0 elsewhere.
 //
 // Included by one file per instruction set, with internal linkage.
 #pragma once
@@ -43,25 +49,35 @@
 
 namespace {
 
-template <class V, class E, int Mc, bool MonteCarlo>
+enum class walk_sums { bound, monte_carlo, bit_metric };
+
+template <class V, class E, int Mc, walk_sums K>
 struct cull_walk {
     using reg = typename V::reg;
     static constexpr int W = V::width;
     static constexpr int MM = Mc > 0 ? Mc : cull_max_dimensions;
+    static constexpr bool MonteCarlo = K != walk_sums::bound;
+    static constexpr bool BitMetric = K == walk_sums::bit_metric;
+    static constexpr int most_bits = BitMetric ? most_label_bits : 1;
     const cull_tree X;
     const packed_table& S;
-    int Mp, m, L;
+    const packed_label_bits* B;   // the bit metric's label bits
+    int Mp, m, L, bits;
     reg rre[MM], rim[MM];   // the lanes' rows
     reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
     reg w[2 * MM];          // and their queries in the rotated frame
     reg s;
-    reg limit;   // the box test's alpha T + beta at the sum s
+    reg set[most_bits], clear[most_bits];   // 1.0 where the lanes' label bit k is set / clear
+    reg sk[most_bits];                      // the label bits' sums
+    reg threshold;   // the skip threshold of the lanes' sums now
+    reg limit;       // the box test's alpha T + beta at that threshold
     reg alpha, beta;
     long long boxes = 0, columns = 0;
 
-    cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin)
-        : X(index), S(table), Mp(Mc > 0 ? Mc : table.Mp), m(2 * (Mc > 0 ? Mc : table.Mp)), L(table.L),
-          alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
+    cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin,
+              const packed_label_bits* label_bits = nullptr)
+        : X(index), S(table), B(label_bits), Mp(Mc > 0 ? Mc : table.Mp), m(2 * (Mc > 0 ? Mc : table.Mp)),
+          L(table.L), bits(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
     {
     }
 
@@ -94,8 +110,15 @@ struct cull_walk {
                 nim[k] = V::load(lane);
             }
         }
+        for (int k = 0; k < bits; ++k) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = B->bit[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            set[k] = V::load(lane);
+            clear[k] = V::sub(V::set1(1.0), set[k]);
+            sk[k] = V::zero();
+        }
         s = V::zero();
-        limit = box_limit();
+        refresh();
         visit(X.levels - 1, 0);
     }
 
@@ -124,10 +147,11 @@ struct cull_walk {
     {
         const int a = k * X.leaf;
         const int b = a + X.leaf < L ? a + X.leaf : L;
-        const reg floor_lanes = lane_arg_floors<V>(s);
-        const reg ceiling = MonteCarlo ? V::neg(floor_lanes) : V::mul(V::set1(-2.0), floor_lanes);
+        const reg floor_lanes = V::neg(threshold);
+        const reg ceiling = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
         const bool first_look = takes_first_look(Mp);
         columns += b - a;
+        bool taken = false;
         for (int j = a; j < b; ++j) {
             reg d = square(j, 0);
             if (first_look && V::mask(V::above(d, ceiling)) == V::all_lanes)
@@ -136,18 +160,32 @@ struct cull_walk {
             for (int q = 1; q < Mp; ++q)
                 d = V::add(d, square(j, q));
             const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
-            s = add_terms<V, E>(s, arg, floor_lanes);
+            if (!BitMetric) {
+                s = add_terms<V, E>(s, arg, floor_lanes);
+                continue;
+            }
+            reg t;
+            if (!lane_terms<V, E>(arg, floor_lanes, t))
+                continue;
+            taken = true;
+            s = V::add(s, t);
+            for (int q = 0; q < bits; ++q)
+                sk[q] = V::add(sk[q], V::mul(t, B->bit[static_cast<std::ptrdiff_t>(q) * S.Lp + j] != 0.0 ? set[q]
+                                                                                                       : clear[q]));
         }
-        limit = box_limit();
+        if (!BitMetric || taken)
+            refresh();
     }
 
-    // alpha T + beta, T the skip threshold of s (twice that for the bound).
-    SORVANE_ALWAYS_INLINE reg box_limit() const
+    // The threshold of the sums now (the largest of the bit metric's m + 1),
+    // and alpha T + beta, T that threshold (twice it for the bound).
+    SORVANE_ALWAYS_INLINE void refresh()
     {
-        reg t = lane_skip_thresholds<V>(s);
-        if (!MonteCarlo)
-            t = V::mul(V::set1(2.0), t);
-        return V::add(V::mul(alpha, t), beta);
+        threshold = lane_skip_thresholds<V>(s);
+        for (int q = 0; q < bits; ++q)
+            threshold = V::max(threshold, lane_skip_thresholds<V>(sk[q]));
+        const reg t = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
+        limit = V::add(V::mul(alpha, t), beta);
     }
 
     // Whether every lane may leave node k of level h out at its sum now.
@@ -189,13 +227,17 @@ struct cull_walk {
     }
 };
 
-template <class V, class E, int Mc>
-bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
-                 double* sums, const cull_sample* sample, cull_stats* stats)
+// Monte Carlo (B null): sums[u Lp + i]; the bit metric: sums[u (m + 1) Lp +
+// i] and bit k's sums (1 + k) Lp further.
+template <class V, class E, int Mc, walk_sums K>
+bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                    const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                    cull_stats* stats)
 {
     constexpr int W = V::width;
     const int L = S.L, Mp = S.Mp;
-    cull_walk<V, E, Mc, true> walk(tree_of(X), S, margin_of(X, N));
+    const int bits = B != nullptr ? B->m : 0;
+    cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, N), B);
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const bool across_draws = D >= 3;
@@ -231,9 +273,11 @@ bool mc_cull_for(const cull_index& X, const packed_table& S, int D, const double
         }
         walk.start(rows, lane_re, lane_im);
         alignas(32) double out[W];
-        V::store(out, walk.s);
-        for (int r = 0; r < lanes; ++r)
-            sums[static_cast<std::ptrdiff_t>(draws[r]) * S.Lp + rows[r]] = out[r];
+        for (int q = 0; q <= bits; ++q) {
+            V::store(out, q == 0 ? walk.s : walk.sk[q - 1]);
+            for (int r = 0; r < lanes; ++r)
+                sums[(static_cast<std::ptrdiff_t>(draws[r]) * (bits + 1) + q) * S.Lp + rows[r]] = out[r];
+        }
         ++done;
         if (cull_work(walk.boxes, walk.columns, W) > limit) {
             complete = false;
@@ -251,7 +295,7 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
 {
     constexpr int W = V::width;
     const int L = S.L;
-    cull_walk<V, E, Mc, false> walk(tree_of(X), S, margin_of(X, 0.0));
+    cull_walk<V, E, Mc, walk_sums::bound> walk(tree_of(X), S, margin_of(X, 0.0));
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const long long groups = (L + W - 1) / W;
@@ -278,27 +322,43 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
     return complete;
 }
 
-template <class V, class E>
-bool mc_cull_lanes(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
-                  double* sums, const cull_sample* sample, cull_stats* stats)
+template <class V, class E, walk_sums K>
+bool draws_cull_lanes(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                      const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                      cull_stats* stats)
 {
     switch (S.Mp) {
-    case 1: return mc_cull_for<V, E, 1>(X, S, D, n_re, n_im, N, sums, sample, stats);
-    case 2: return mc_cull_for<V, E, 2>(X, S, D, n_re, n_im, N, sums, sample, stats);
-    case 4: return mc_cull_for<V, E, 4>(X, S, D, n_re, n_im, N, sums, sample, stats);
-    case 8: return mc_cull_for<V, E, 8>(X, S, D, n_re, n_im, N, sums, sample, stats);
-    default: return mc_cull_for<V, E, 0>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    case 1: return draws_cull_for<V, E, 1, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 2: return draws_cull_for<V, E, 2, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 4: return draws_cull_for<V, E, 4, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 8: return draws_cull_for<V, E, 8, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    default: return draws_cull_for<V, E, 0, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
     }
 }
 
 // Eight lanes (two of V's groups) for five to eight draws, four otherwise.
+template <class V, class E, walk_sums K>
+bool draws_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                     const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
+{
+    if (D >= 5 && D <= 2 * V::width)
+        return draws_cull_lanes<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    return draws_cull_lanes<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+}
+
 template <class V, class E>
 bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
                   double* sums, const cull_sample* sample, cull_stats* stats)
 {
-    if (D >= 5 && D <= 2 * V::width)
-        return mc_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, D, n_re, n_im, N, sums, sample, stats);
-    return mc_cull_lanes<V, E>(X, S, D, n_re, n_im, N, sums, sample, stats);
+    return draws_cull_sums<V, E, walk_sums::monte_carlo>(X, S, nullptr, D, n_re, n_im, N, sums, sample, stats);
+}
+
+template <class V, class E>
+bool gmi_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+                   const double* n_im, double N, double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    return draws_cull_sums<V, E, walk_sums::bit_metric>(X, S, &B, D, n_re, n_im, N, sums, sample, stats);
 }
 
 template <class V, class E>

@@ -153,21 +153,32 @@ SORVANE_ALWAYS_INLINE typename V::reg lane_arg_floors(typename V::reg s)
 }
 inline double arg_floor(double s) { return -skip_threshold(s); }
 
-// One lane group's step at column j: adds exp(a) to s in the lanes whose
-// term may change their sum (a >= floor, or a NaN).
+// The lanes' term exp(a), a = -d, in the lanes whose term may change a sum
+// with argument floor floor_lanes (a >= floor, or a NaN), +0 in the others;
+// false where every lane's term is left out.
 template <class V, class E>
-SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg floor_lanes)
+SORVANE_ALWAYS_INLINE bool lane_terms(typename V::reg a, typename V::reg floor_lanes, typename V::reg& t)
 {
     // exp(-1) stands in for the lanes whose term is replaced by +0: an
     // argument on the vector exp's main path.
     const typename V::reg skip = V::above(floor_lanes, a);   // false for NaN
     const int skipped = V::mask(skip);
     if (skipped == V::all_lanes)
-        return s;
+        return false;
     if (skipped == 0)
-        return V::add(s, E::exp(a));
-    const typename V::reg terms = E::exp(V::blend(a, V::set1(-1.0), skip));
-    return V::add(s, V::blend(terms, V::zero(), skip));
+        t = E::exp(a);
+    else
+        t = V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    return true;
+}
+
+// One lane group's step at column j: adds exp(a) to s in the lanes whose
+// term may change their sum (a >= floor, or a NaN).
+template <class V, class E>
+SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg floor_lanes)
+{
+    typename V::reg t;
+    return lane_terms<V, E>(a, floor_lanes, t) ? V::add(s, t) : s;
 }
 
 } // namespace

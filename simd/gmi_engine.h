@@ -31,25 +31,6 @@
 
 namespace {
 
-// The lanes' term exp(a), a = -d, in the lanes whose term may change a sum
-// with argument floor floor_lanes (a >= floor, or a NaN), +0 in the others;
-// false where every lane's term is left out.
-template <class V, class E>
-SORVANE_ALWAYS_INLINE bool lane_terms(typename V::reg a, typename V::reg floor_lanes, typename V::reg& t)
-{
-    // exp(-1) stands in for the lanes whose term is replaced by +0: an
-    // argument on the vector exp's main path.
-    const typename V::reg skip = V::above(floor_lanes, a);   // false for NaN
-    const int skipped = V::mask(skip);
-    if (skipped == V::all_lanes)
-        return false;
-    if (skipped == 0)
-        t = E::exp(a);
-    else
-        t = V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
-    return true;
-}
-
 // lane_terms of the distances d themselves, a = -d, where every lane's floor
 // lies above -512 and no distance is NaN (see add_terms_in_range).
 template <class V, class E>
@@ -65,9 +46,6 @@ SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::re
         t = V::blend(E::exp_minus_in_range(V::blend(d, V::set1(1.0), skip)), V::zero(), skip);
     return true;
 }
-
-// The most label bits a call can have: L = 2^m < 2^31.
-constexpr int most_label_bits = 30;
 
 // The label bits whose sums take a block's kept terms together: their
 // additions are independent, so that they overlap.

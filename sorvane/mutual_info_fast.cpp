@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill,
@@ -59,15 +58,8 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // The culling engine where it may be taken (see simd/cull_choice.h): its
     // index, in the normalised channel's frame, built once for the call; the
     // choice made on the first batch and kept for the call.
-    const bool may_cull = engine == sum_engine::culling ||
-                          (engine == sum_engine::automatic && L >= cull_min_candidates);
     cull_index index;
-    const bool indexed = may_cull && cull_index_applies(table);
-    if (indexed) {
-        std::vector<double> frame;
-        guarded_creation([&] { frame = channel_frame(H, Mp, dim.Np); }, "not enough memory for the culling index");
-        build_cull_index(table, frame.data(), 8, 4, index);
-    }
+    const bool indexed = build_call_index(engine, table, H, dim.Np, index);
     const auto cull_sums = cull_sums_of(path).mc;
     bool decided = engine != sum_engine::automatic;
     bool culls = engine == sum_engine::culling;
@@ -88,12 +80,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
                 n_im_u[k] = n_u[k].imag();
             }
         }
-        double N = 0.0;
-        for (std::ptrdiff_t k = 0; k < static_cast<std::ptrdiff_t>(count) * Mp; ++k) {
-            const double a = std::fabs(n_re[k]), b = std::fabs(n_im[k]);
-            N = a > N ? a : N;
-            N = b > N ? b : N;
-        }
+        const double N = largest_noise_part(n_re, n_im, static_cast<std::ptrdiff_t>(count) * Mp);
         const bool batch_indexed = indexed && N < cull_coordinate_limit;
         if (batch_indexed && !decided) {
             const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,

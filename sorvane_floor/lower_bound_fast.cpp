@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path,
@@ -42,14 +41,9 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         path = choose_simd_path(static_cast<double>(L) * L);
     // The culling engine where it may be taken and pays (see
     // simd/cull_choice.h), its index in the normalised channel's frame.
-    const bool may_cull = engine == sum_engine::culling ||
-                          (engine == sum_engine::automatic && L >= cull_min_candidates);
     bool culls = false;
     cull_index index;
-    if (may_cull && cull_index_applies(table)) {
-        std::vector<double> frame;
-        guarded_creation([&] { frame = channel_frame(H, Mp, dim.Np); }, "not enough memory for the culling index");
-        build_cull_index(table, frame.data(), 8, 4, index);
+    if (build_call_index(engine, table, H, dim.Np, index)) {
         const auto cull_sums = cull_sums_of(path).bound;
         culls = engine == sum_engine::culling;
         if (!culls) {

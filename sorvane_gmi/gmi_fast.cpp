@@ -4,6 +4,8 @@
 #include "core/received_table.h"
 #include "gmi_plain.h"
 #include "gmi_steps.h"
+#include "simd/cull_index.h"
+#include "simd/cull_sums.h"
 #include "simd/packed_table.h"
 #include "simd/rounding_mode.h"
 #include "simd/row_sums.h"
@@ -14,7 +16,8 @@
 #include <memory>
 
 double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
-                int T, int bits, const int* labels, double* per_bit, simd_path path, noise_fill fill)
+                int T, int bits, const int* labels, double* per_bit, simd_path path, noise_fill fill,
+                sum_engine engine, sum_engine* chosen)
 {
     const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
     const int Mp = dim.Mp;
@@ -57,6 +60,13 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     const auto row_sums = row_sums_of(path).gmi;
     const std::ptrdiff_t Lp = table.Lp;
 
+    // The culling engine where it may be taken, as in mutual_info_fast.
+    cull_index index;
+    const bool indexed = build_call_index(engine, table, H, dim.Np, index);
+    const auto cull_sums = cull_sums_of(path).gmi;
+    bool decided = engine != sum_engine::automatic;
+    bool culls = engine == sum_engine::culling;
+
     for (int t0 = 1; t0 <= sim_num; t0 += D) {
         const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;
         for (int u = 0; u < count; ++u) {
@@ -68,7 +78,23 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
                 n_im[u * Mp + k] = n_u[k].imag();
             }
         }
-        row_sums(table, label_bits, count, n_re, n_im, sums.get(), floors.get());
+        const double N = largest_noise_part(n_re, n_im, static_cast<std::ptrdiff_t>(count) * Mp);
+        const bool batch_indexed = indexed && N < cull_coordinate_limit;
+        if (batch_indexed && !decided) {
+            const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,
+                                                    gmi_row_sum_work_per_pair(Mp));
+            cull_stats probe;
+            const bool complete = cull_sums(index, table, label_bits, count, n_re, n_im, N, sums.get(), &sample,
+                                            &probe);
+            culls = culling_pays(complete, probe, sample);
+            decided = true;
+        }
+        if (chosen != nullptr && t0 == 1)
+            *chosen = batch_indexed && culls ? sum_engine::culling : sum_engine::row_sums;
+        if (batch_indexed && culls)
+            cull_sums(index, table, label_bits, count, n_re, n_im, N, sums.get(), nullptr, nullptr);
+        else
+            row_sums(table, label_bits, count, n_re, n_im, sums.get(), floors.get());
         for (int u = 0; u < count; ++u) {
             const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
             const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;

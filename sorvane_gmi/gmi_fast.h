@@ -1,7 +1,11 @@
-// The shipped bit-metric kernel: the plain kernel's result bit for bit.
+// The shipped bit-metric kernel: the plain kernel's result bit for bit. The
+// row sums go to the engine that `engine` names or the rule of
+// simd/cull_choice.h picks; `chosen`, where given, receives the one that
+// added the first batch's sums.
 #pragma once
 
 #include "core/complex_rows.h"
+#include "simd/cull_choice.h"
 #include "simd/simd_path.h"
 #include "sorvane/mc_steps.h"
 #include "sorvane/noise_source.h"
@@ -10,4 +14,5 @@
 // engine's instruction set (automatic: the per-call choice).
 double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
                 int T, int bits, const int* labels, double* per_bit, simd_path path = simd_path::automatic,
-                noise_fill fill = fill_gauss_noise);
+                noise_fill fill = fill_gauss_noise, sum_engine engine = sum_engine::automatic,
+                sum_engine* chosen = nullptr);

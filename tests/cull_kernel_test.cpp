@@ -5,6 +5,8 @@
 #include "sorvane/mutual_info_plain.h"
 #include "sorvane_floor/lower_bound_fast.h"
 #include "sorvane_floor/lower_bound_plain.h"
+#include "sorvane_gmi/gmi_fast.h"
+#include "sorvane_gmi/gmi_plain.h"
 #include "support.h"
 
 #include <cmath>
@@ -83,6 +85,46 @@ mc_outcome mc_of(const problem& p, double noise_power, int sim_num, simd_path pa
     return {v, capture.finish()};
 }
 
+// The bit metric with Gray labels of the candidate index: the rate, its
+// per-bit parts and what it printed.
+struct gmi_outcome {
+    double value;
+    std::vector<double> per_bit;
+    std::string out;
+};
+
+gmi_outcome gmi_of(const problem& p, double noise_power, int sim_num, simd_path path, bool plain, sum_engine engine,
+                   sum_engine* chosen = nullptr)
+{
+    complex_rows H, X;
+    fill_rows(H, p.H);
+    fill_rows(X, p.X);
+    const int L = static_cast<int>(p.X.size());
+    int m = 0;
+    while ((1 << m) < L)
+        ++m;
+    std::vector<int> labels(L);
+    for (int i = 0; i < L; ++i)
+        labels[i] = i ^ (i >> 1);
+    gmi_outcome r{0.0, std::vector<double>(m), ""};
+    std::srand(20261224);
+    stdout_capture capture;
+    r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
+                                r.per_bit.data())
+                    : gmi_fast(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
+                               r.per_bit.data(), path, fill_gauss_noise, engine, chosen);
+    r.out = capture.finish();
+    return r;
+}
+
+bool same_gmi(const gmi_outcome& a, const gmi_outcome& b)
+{
+    bool same = same_bits(a.value, b.value) && a.out == b.out;
+    for (std::size_t k = 0; k < a.per_bit.size(); ++k)
+        same = same && same_bits(a.per_bit[k], b.per_bit[k]);
+    return same;
+}
+
 const sum_engine engines[] = {sum_engine::culling, sum_engine::automatic};
 
 } // namespace
@@ -97,7 +139,7 @@ TEST(CullKernels, MatchPlainFromMinus10To60Db)
         {"QPSK 5 x 4, T=2, M'=4, L=256", 5, 4, 4, 2},
         {"QPSK 5 x 5, M'=5, L=1024", 5, 5, 4, 5},
     };
-    int culled = 0, kept = 0;
+    int culled = 0, kept = 0, gmi_culled = 0, gmi_kept = 0;
     for (const shape& s : shapes) {
         const problem p = make_problem(s, 77);
         const bool large = p.X.size() >= 1024;
@@ -106,6 +148,7 @@ TEST(CullKernels, MatchPlainFromMinus10To60Db)
             const double want_bound = bound_of(p, noise_power, simd_path::generic, true, sum_engine::automatic);
             const int sim_num = large ? 2 : 9;
             const mc_outcome want_mc = mc_of(p, noise_power, sim_num, simd_path::generic, true, sum_engine::automatic);
+            const gmi_outcome want_gmi = gmi_of(p, noise_power, sim_num, simd_path::generic, true, sum_engine::automatic);
             for (simd_path path : every_simd_path())
                 for (sum_engine engine : engines) {
                     if (large && path != every_simd_path().back())
@@ -119,12 +162,18 @@ TEST(CullKernels, MatchPlainFromMinus10To60Db)
                     EXPECT_EQ(want_mc.out, got.out);
                     if (engine == sum_engine::automatic && large)
                         (chosen == sum_engine::culling ? culled : kept) += 1;
+                    EXPECT_TRUE(same_gmi(want_gmi, gmi_of(p, noise_power, sim_num, path, false, engine, &chosen)))
+                        << "sorvane_gmi, " << s.name << " at " << snr << " dB, " << path_name(path);
+                    if (engine == sum_engine::automatic && large)
+                        (chosen == sum_engine::culling ? gmi_culled : gmi_kept) += 1;
                 }
         }
     }
     // The automatic choice takes each engine somewhere on the sweep.
     EXPECT_GT(culled, 0);
     EXPECT_GT(kept, 0);
+    EXPECT_GT(gmi_culled, 0);
+    EXPECT_GT(gmi_kept, 0);
 }
 
 TEST(CullKernels, NonFiniteAndHugeTablesMatchPlain)
@@ -150,6 +199,9 @@ TEST(CullKernels, NonFiniteAndHugeTablesMatchPlain)
                 const mc_outcome got = mc_of(v.second, noise_power, 1, path, false, engine);
                 EXPECT_TRUE(same_bits(want_mc.value, got.value)) << v.first;
                 EXPECT_EQ(want_mc.out, got.out) << v.first;
+                EXPECT_TRUE(same_gmi(gmi_of(v.second, noise_power, 1, path, true, sum_engine::automatic),
+                                     gmi_of(v.second, noise_power, 1, path, false, engine)))
+                    << "sorvane_gmi, " << v.first;
             }
         }
 }

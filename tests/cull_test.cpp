@@ -1,6 +1,8 @@
 // The culling engine: its sums, row by row, against the plain sums
 //   Monte Carlo: s_i = sum_j exp(-sum_k |(S_i[k] - S_j[k]) + n_k|^2),
 //   bound:       s_i = sum_j exp(-0.5 * sum_k (di*di + dr*dr)),
+//   bit metric:  s_i and s_ik = the Monte Carlo terms of the j whose label
+//                bit k is row i's,
 // in increasing j from +0, bit for bit, on every path, on arbitrary tables
 // and tree shapes and frames; and the margin lemma itself on boxes made
 // tight on purpose (the sums cannot show a wrong margin: the skip threshold
@@ -55,6 +57,21 @@ double plain_mc_row(const std::vector<cplx>& S, int i, int L, int Mp, const cplx
     for (int j = 0; j < L; ++j)
         s = s + std::exp(-plain_mc_distance(S, i, j, Mp, n));
     return s;
+}
+
+// out[0] = s_i and out[1 + k] = s_ik, bit k the (m - 1 - k)-th of a label.
+void plain_gmi_row(const std::vector<cplx>& S, int i, int L, int Mp, const cplx* n, const std::vector<int>& labels,
+                   int m, double* out)
+{
+    for (int q = 0; q <= m; ++q)
+        out[q] = 0.0;
+    for (int j = 0; j < L; ++j) {
+        const double e = std::exp(-plain_mc_distance(S, i, j, Mp, n));
+        out[0] = out[0] + e;
+        for (int k = 0; k < m; ++k)
+            if (((labels[i] >> (m - 1 - k)) & 1) == ((labels[j] >> (m - 1 - k)) & 1))
+                out[1 + k] = out[1 + k] + e;
+    }
 }
 
 // A table of L points in M' complex dimensions, row-major, and its packed copy.
@@ -145,11 +162,20 @@ struct tree_shape {
 std::vector<simd_path> paths_here() { return every_simd_path(); }
 
 // Every row's sum of the culling engine against the plain sums, on every
-// path: the bound, and Monte Carlo with `draws` draws. Returns the largest
-// fraction of columns the walks of either left out (so that a case shows
-// whether it culled at all).
-double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt19937_64& gen, const std::string& what)
+// path: the bound, and Monte Carlo and the bit metric with `draws` draws,
+// the latter with `labels` of m bits (random ones where it is empty).
+// Returns the largest fraction of columns the walks of any left out (so that
+// a case shows whether it culled at all).
+double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt19937_64& gen, const std::string& what,
+                    int m, std::vector<int> labels = {})
 {
+    if (labels.empty()) {
+        std::uniform_int_distribution<int> label(0, (1 << m) - 1);
+        for (int i = 0; i < t.L; ++i)
+            labels.push_back(label(gen));
+    }
+    packed_label_bits B;
+    const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels.data(), t.L, m, B);
     std::normal_distribution<double> normal(0.0, noise_scale);
     std::vector<cplx> n(static_cast<std::size_t>(draws) * t.Mp);
     std::vector<double> n_re(n.size()), n_im(n.size());
@@ -161,27 +187,39 @@ double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt
         N = std::fmax(N, std::fmax(std::fabs(n_re[k]), std::fabs(n_im[k])));
     }
     std::vector<double> want_bound(t.L), want_mc(static_cast<std::size_t>(draws) * t.L);
+    std::vector<double> want_gmi(static_cast<std::size_t>(draws) * (m + 1) * t.L);
     for (int i = 0; i < t.L; ++i) {
         want_bound[i] = plain_bound_row(t.S, i, t.L, t.Mp);
-        for (int u = 0; u < draws; ++u)
+        for (int u = 0; u < draws; ++u) {
             want_mc[u * t.L + i] = plain_mc_row(t.S, i, t.L, t.Mp, n.data() + u * t.Mp);
+            plain_gmi_row(t.S, i, t.L, t.Mp, n.data() + u * t.Mp, labels, m,
+                          want_gmi.data() + (static_cast<std::size_t>(u) * t.L + i) * (m + 1));
+        }
     }
     double left_out = 0.0;
     for (simd_path path : paths_here()) {
         const cull_entries entries = cull_sums_of(path);
         std::vector<double> sums(t.P.Lp, -1.0), mc(static_cast<std::size_t>(draws) * t.P.Lp, -1.0);
-        cull_stats bound_stats, mc_stats;
+        std::vector<double> gmi(static_cast<std::size_t>(draws) * (m + 1) * t.P.Lp, -1.0);
+        cull_stats bound_stats, mc_stats, gmi_stats;
         EXPECT_TRUE(entries.bound(X, t.P, sums.data(), nullptr, &bound_stats));
         EXPECT_TRUE(entries.mc(X, t.P, draws, n_re.data(), n_im.data(), N, mc.data(), nullptr, &mc_stats));
+        EXPECT_TRUE(entries.gmi(X, t.P, B, draws, n_re.data(), n_im.data(), N, gmi.data(), nullptr, &gmi_stats));
         for (int i = 0; i < t.L; ++i) {
             EXPECT_TRUE(same_bits(want_bound[i], sums[i])) << "bound, " << what << ", row " << i << ", " << path_name(path);
-            for (int u = 0; u < draws; ++u)
+            for (int u = 0; u < draws; ++u) {
                 EXPECT_TRUE(same_bits(want_mc[u * t.L + i], mc[u * t.P.Lp + i]))
                     << "sorvane, " << what << ", draw " << u << ", row " << i << ", " << path_name(path);
+                for (int q = 0; q <= m; ++q)
+                    EXPECT_TRUE(same_bits(want_gmi[(static_cast<std::size_t>(u) * t.L + i) * (m + 1) + q],
+                                          gmi[(static_cast<std::size_t>(u) * (m + 1) + q) * t.P.Lp + i]))
+                        << "sorvane_gmi, " << what << ", draw " << u << ", row " << i << ", sum " << q << " of "
+                        << m + 1 << ", " << path_name(path);
+            }
             if (::testing::Test::HasFailure())
                 return 0.0;
         }
-        for (const cull_stats& w : {bound_stats, mc_stats})
+        for (const cull_stats& w : {bound_stats, mc_stats, gmi_stats})
             left_out = std::fmax(left_out, 1.0 - static_cast<double>(w.columns) / (static_cast<double>(w.groups) * t.L));
     }
     return left_out;
@@ -219,7 +257,8 @@ TEST(CullEngine, EveryRowIsThePlainSumOnArbitraryTablesShapesAndFrames)
                                      (kind == cloud::lattice ? ", lattice" : ", cloud") + " of scale " +
                                      std::to_string(scale) + ", leaf " + std::to_string(shape.leaf) + ", fan " +
                                      std::to_string(shape.fan) + ", frame " + std::to_string(int(frame));
-            const double left_out = compare_rows(t, X, draws, gen, what);
+            const int m = 1 + c % 7;
+            const double left_out = compare_rows(t, X, draws, gen, what + ", " + std::to_string(m) + " label bits", m);
             if (::testing::Test::HasFailure())
                 return;
             ++cases;
@@ -273,7 +312,13 @@ TEST(CullEngine, TermsBeforeTheRowsOwnColumnAreKept)
             const std::vector<double> R = channel_frame(Hm.get(), Mp, Np);
             cull_index X;
             build_cull_index(t.P, R.data(), 8, 4, X);
-            compare_rows(t, X, 2, gen, std::to_string(order) + "-QAM 2 x 2 at " + std::to_string(snr) + " dB");
+            // Labels in candidate order: bit k of the label is bit k of the
+            // candidate index.
+            std::vector<int> labels(L);
+            for (int i = 0; i < L; ++i)
+                labels[i] = i;
+            const int m = order == 16 ? 8 : 12;
+            compare_rows(t, X, 2, gen, std::to_string(order) + "-QAM 2 x 2 at " + std::to_string(snr) + " dB", m, labels);
             if (::testing::Test::HasFailure())
                 return;
         }
