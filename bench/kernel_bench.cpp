@@ -19,13 +19,15 @@
 //                          --only NAME for the workloads whose name starts
 //                          with NAME
 //   kernel_bench --calibrate  the engines' costs behind the automatic choice
-//                          (see simd/cull_choice.cpp)
+//                          (see simd/cull_choice.cpp); with --gmi, the bit
+//                          metric's
 //   kernel_bench --check   one short run of every workload at -5 and 30 dB,
 //                          the automatic choice and forced culling against the
 //                          plain kernels; exit 1 on any difference in bits
 //   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
 //                          the shipped sorvane on the same draws, against the
-//                          speed targets
+//                          speed targets, and at L = 4,096 today's engine,
+//                          the automatic choice and forced culling
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
@@ -445,9 +447,10 @@ struct indexed_table {
 
 // The engines' costs behind the automatic choice: on the table the kernels
 // build, the row-sum engine's time per pair (L^2 per draw) and the culling
-// walk's time per unit of work (cull_work), one draw (Monte Carlo) and the
-// bound; their ratio is the row-sum engine's cost per pair in units of work.
-void calibrate(simd_path path)
+// walk's time per unit of work (cull_work), one draw (Monte Carlo, and the
+// bit metric with Gray labels) and the bound; their ratio is the row-sum
+// engine's cost per pair in units of work. gmi: the bit metric alone.
+void calibrate(simd_path path, bool gmi)
 {
     const workload cases[] = {
         {"64-QAM 2x2 (L=4096, M'=2)", 2, 2, 64, 1},
@@ -458,8 +461,9 @@ void calibrate(simd_path path)
     };
     std::printf("%-28s %-14s %4s %12s %12s %12s %10s\n", "workload", "kernel", "SNR", "today ns/pair",
                 "cull ns/work", "work/pair", "pairs/work");
+    enum kernel { bound, mc, bit_metric };
     for (const workload& w : cases) {
-        const problem p = make_problem(w);
+        const problem p = make_problem(w, gmi);
         for (double snr : {10.0, 20.0, 30.0}) {
             const indexed_table t(p, std::pow(10.0, -snr / 10.0));
             const used_dimensions& d = t.d;
@@ -467,16 +471,28 @@ void calibrate(simd_path path)
             const cull_index& index = t.index;
             const std::vector<double>&n_re = t.n_re, &n_im = t.n_im;
             const double N = t.N;
-            std::vector<double> sums(2 * table.Lp);
-            for (int mc = 0; mc < 2; ++mc) {
+            const int m = d.Np * p.bits;
+            std::vector<int> labels(d.L);
+            for (int i = 0; i < d.L; ++i)
+                labels[i] = i;
+            packed_label_bits B;
+            const std::unique_ptr<double[]> bits = new_packed_label_bits(labels.data(), d.L, m, B);
+            std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.Lp));
+            double* const floors = sums.data() + (m + 1) * static_cast<std::ptrdiff_t>(table.Lp);
+            for (kernel k : gmi ? std::vector<kernel>{bit_metric} : std::vector<kernel>{bound, mc}) {
                 const auto t0 = clock_type::now();
-                if (mc)
-                    row_sums_of(path).mc(table, 1, n_re.data(), n_im.data(), sums.data(), sums.data() + table.Lp);
+                if (k == bit_metric)
+                    row_sums_of(path).gmi(table, B, 1, n_re.data(), n_im.data(), sums.data(), floors);
+                else if (k == mc)
+                    row_sums_of(path).mc(table, 1, n_re.data(), n_im.data(), sums.data(), floors);
                 else
-                    row_sums_of(path).bound(table, sums.data(), sums.data() + table.Lp);
+                    row_sums_of(path).bound(table, sums.data(), floors);
                 const auto t1 = clock_type::now();
                 cull_stats stats;
-                if (mc)
+                if (k == bit_metric)
+                    cull_sums_of(path).gmi(index, table, B, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr,
+                                           &stats);
+                else if (k == mc)
                     cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
                 else
                     cull_sums_of(path).bound(index, table, sums.data(), nullptr, &stats);
@@ -485,11 +501,74 @@ void calibrate(simd_path path)
                 const double today = std::chrono::duration<double>(t1 - t0).count() / pairs;
                 const double work = std::chrono::duration<double>(t2 - t1).count() / cull_work(stats);
                 std::printf("%-28s %-14s %4.0f %12.3f %12.3f %12.4f %10.4f\n", w.name,
-                            mc ? "sorvane x1" : "sorvane_floor", snr, 1e9 * today, 1e9 * work, today / work,
-                            cull_work(stats) / pairs);
+                            k == bit_metric ? "sorvane_gmi x1" : k == mc ? "sorvane x1" : "sorvane_floor", snr,
+                            1e9 * today, 1e9 * work, today / work, cull_work(stats) / pairs);
             }
         }
     }
+}
+
+const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "today"; }
+
+// The bit metric where culling may be taken (L = 4,096, Gray labels, eight
+// draws): today's engine, the automatic choice and forced culling side by
+// side, each result and per-bit part against one plain run; false on a
+// difference in bits. slowest: the automatic choice's smallest paired ratio.
+bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
+{
+    const workload workloads[] = {
+        {"64-QAM 2x2 Gray (L=4096,m=12)", 2, 2, 64, 8},
+        {"16-QAM 8x3 Gray (L=4096,m=12)", 8, 3, 16, 8},
+    };
+    std::printf("\n%-30s %-14s %4s %10s %10s %10s %-5s %10s %7s %7s %s\n", "workload", "kernel", "SNR", "plain ms",
+                "today ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "bits");
+    bool identical_all = true;
+    for (const workload& w : workloads) {
+        const problem p = make_problem(w, true);
+        const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
+        const int m = d.Np * p.bits;
+        std::vector<int> labels(d.L);
+        for (int i = 0; i < d.L; ++i)
+            labels[i] = i;
+        const int draws = check ? 3 : w.draws;
+        for (double snr : check ? std::vector<double>{-5.0, 30.0} : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0}) {
+            const double np = std::pow(10.0, -snr / 10.0);
+            // per_bit[0]: the plain kernel's; 1 to 3 those of the engines.
+            std::vector<std::vector<double>> per_bit(4, std::vector<double>(m));
+            sum_engine chosen = sum_engine::automatic;
+            const auto shipped = [&](sum_engine engine, int k, sum_engine* out) -> kernel_fn {
+                return [&, engine, k, out](complex_row_matrix H, complex_row_matrix X) {
+                    return gmi_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit[k].data(), path,
+                                    fill_gauss_noise, engine, out);
+                };
+            };
+            const measured plain = run_once(p, [&](complex_row_matrix H, complex_row_matrix X) {
+                return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit[0].data());
+            });
+            const side_by_side r = measure(p, repeats,
+                                           {shipped(sum_engine::row_sums, 1, nullptr),
+                                            shipped(sum_engine::automatic, 2, &chosen),
+                                            shipped(sum_engine::culling, 3, nullptr)},
+                                           np, draws, false);
+            bool identical = true;
+            for (int k = 1; k <= 3; ++k) {
+                identical = identical && std::memcmp(&plain.value, &r.runs[k - 1].value, sizeof(double)) == 0;
+                identical = identical && std::memcmp(per_bit[0].data(), per_bit[k].data(), m * sizeof(double)) == 0;
+            }
+            identical_all = identical_all && identical;
+            if (!check)
+                slowest = std::min(slowest, r.paired_ratio(0, 1));
+            char kernel[32], auto_x[32], cull_x[32];
+            std::snprintf(kernel, sizeof kernel, "sorvane_gmi x%d", draws);
+            std::snprintf(auto_x, sizeof auto_x, check ? "-" : "%.2fx", r.paired_ratio(0, 1));
+            std::snprintf(cull_x, sizeof cull_x, check ? "-" : "%.2fx", r.paired_ratio(0, 2));
+            std::printf("%-30s %-14s %4.0f %10.3f %10.3f %10.3f %-5s %10.3f %7s %7s %s\n", w.name, kernel, snr,
+                        1e3 * plain.seconds, 1e3 * r.runs[0].seconds, 1e3 * r.runs[1].seconds, engine_name(chosen),
+                        1e3 * r.runs[2].seconds, auto_x, cull_x, identical ? "identical" : "DIFFERENT");
+            std::fflush(stdout);
+        }
+    }
+    return identical_all;
 }
 
 // The bit-metric kernels with Gray labels: plain, shipped, and the shipped
@@ -541,9 +620,16 @@ bool gmi_table(simd_path path, bool check)
                         check || met ? "" : "  (target missed)");
         }
     }
+    double slowest = HUGE_VAL;
+    identical_all = gmi_cull_table(path, check, check ? 1 : 3, slowest) && identical_all;
     std::printf("\n%s\n", identical_all ? "all bit-metric results bit-identical" : "BIT-METRIC RESULTS DIFFER");
-    if (!check)
+    if (!check) {
+        const bool met = slowest >= 0.95;
+        std::printf("automatic choice, its slowest bit-metric row at L = 4,096: %.2fx today's engine (goal 0.95x)%s\n",
+                    slowest, met ? "" : "  (target missed)");
+        targets = targets && met;
         std::printf("%s\n", targets ? "every speed target met" : "A SPEED TARGET MISSED");
+    }
     return identical_all && (check || targets);
 }
 
@@ -735,7 +821,6 @@ bool print_targets()
     return met;
 }
 
-const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "today"; }
 
 } // namespace
 
@@ -777,7 +862,7 @@ int main(int argc, char** argv)
         }
     }
     if (calibrating) {
-        calibrate(path);
+        calibrate(path, gmi_only);
         return 0;
     }
     const int repeats = rounds > 0 ? rounds : check ? 1 : large ? 3 : 5;
