@@ -722,9 +722,10 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
 }
 
 // The M' = 8 path of the row-sum engine against the general loop it
-// replaced, on 16-QAM with 8 receive and 3 transmit antennas, 8 draws: the
-// row sums alone, interleaved, medians of `repeats` rounds (at least 5),
-// the ratios those of each round's pair. The general loop runs on today's
+// replaced (without a first look, as that loop was), on 16-QAM with 8
+// receive and 3 transmit antennas, 8 draws: the row sums alone,
+// interleaved, medians of `repeats` rounds (at least 5), the ratios those
+// of each round's pair. The general loop runs on today's
 // packed table and on a copy laid out as eight dimensions took it before
 // the path: L rounded up to 8 alone, so that with L = 4,096 the 16 arrays
 // lie 32 KiB apart and the same column of each falls into one set of a

@@ -82,7 +82,9 @@ SORVANE_ALWAYS_INLINE typename V::reg add_terms_in_range(typename V::reg s, type
 // draw in turn takes its terms from them. Each draw's row sums and argument
 // floors wait in sums and floors (D rows of S.Lp) from one block to the
 // next. Row i of every draw still adds its terms in increasing j, from +0.
-template <class V, class E, int Mc>
+// FirstLook false leaves the first look out at every dimension count (the
+// benchmark's reference of the loop before the fixed M' = 8 path).
+template <class V, class E, int Mc, bool FirstLook = true>
 void mc_sums_for(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
 {
     using reg = typename V::reg;
@@ -94,7 +96,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
         sums[i] = 0.0;
         floors[i] = arg_floor(0.0);
     }
-    const bool first_look = takes_first_look(Mp);
+    const bool first_look = FirstLook && takes_first_look(Mp);
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
         for (int i0 = 0; i0 < L; i0 += W) {
