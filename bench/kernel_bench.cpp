@@ -24,6 +24,7 @@
 //   kernel_bench --check   one short run of every workload at -5 and 30 dB,
 //                          the automatic choice and forced culling against the
 //                          plain kernels; exit 1 on any difference in bits
+//   kernel_bench --m8      the M' = 8 path against the general loop alone
 //   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
 //                          the shipped sorvane on the same draws, against the
 //                          speed targets, and at L = 4,096 today's engine,
@@ -184,6 +185,16 @@ problem make_problem(const workload& w, bool gray = false)
     p.Nr = w.Nr;
     p.bits = bits_per_dimension(static_cast<int>(K), w.Nt);
     return p;
+}
+
+// Candidate k carries label k: on make_problem's Gray-ordered alphabet,
+// Gray labels.
+std::vector<int> candidate_labels(int L)
+{
+    std::vector<int> labels(L);
+    for (int k = 0; k < L; ++k)
+        labels[k] = k;
+    return labels;
 }
 
 struct matrices {
@@ -472,9 +483,7 @@ void calibrate(simd_path path, bool gmi)
             const std::vector<double>&n_re = t.n_re, &n_im = t.n_im;
             const double N = t.N;
             const int m = d.Np * p.bits;
-            std::vector<int> labels(d.L);
-            for (int i = 0; i < d.L; ++i)
-                labels[i] = i;
+            const std::vector<int> labels = candidate_labels(d.L);
             packed_label_bits B;
             const std::unique_ptr<double[]> bits = new_packed_label_bits(labels.data(), d.L, m, B);
             std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.Lp));
@@ -527,9 +536,7 @@ bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
         const problem p = make_problem(w, true);
         const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
         const int m = d.Np * p.bits;
-        std::vector<int> labels(d.L);
-        for (int i = 0; i < d.L; ++i)
-            labels[i] = i;
+        const std::vector<int> labels = candidate_labels(d.L);
         const int draws = check ? 3 : w.draws;
         for (double snr : check ? std::vector<double>{-5.0, 30.0} : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0}) {
             const double np = std::pow(10.0, -snr / 10.0);
@@ -589,9 +596,7 @@ bool gmi_table(simd_path path, bool check)
         const problem p = make_problem(w, true);
         const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
         const int m = d.Np * p.bits;
-        std::vector<int> labels(d.L);
-        for (int i = 0; i < d.L; ++i)
-            labels[i] = i;
+        const std::vector<int> labels = candidate_labels(d.L);
         std::vector<double> per_bit(m);
         const int draws = check ? std::min(w.draws, 3) : w.draws;
         for (double snr : {-5.0, 10.0, 30.0}) {
@@ -827,7 +832,7 @@ bool print_targets()
 
 int main(int argc, char** argv)
 {
-    bool check = false, large = false, calibrating = false, gmi_only = false;
+    bool check = false, large = false, calibrating = false, gmi_only = false, m8_only = false;
     int rounds = 0;
     std::vector<double> only_snr;
     std::string only_workload;
@@ -855,8 +860,10 @@ int main(int argc, char** argv)
             return exp_long();
         else if (std::strcmp(argv[a], "--gmi") == 0)
             gmi_only = true;
+        else if (std::strcmp(argv[a], "--m8") == 0)
+            m8_only = true;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi | --m8] [--large] [--rounds N] [--snr dB]... [--only NAME]"
                                  " [--sse2 | --scalar | --generic]"
                                  " | --calibrate | --exp-long\n");
             return 2;
@@ -890,6 +897,10 @@ int main(int argc, char** argv)
                 repeats);
     if (gmi_only)
         return gmi_table(path, check) ? 0 : 1;
+    if (m8_only) {
+        const bool identical = m8_path(path, repeats, -5.0);
+        return print_targets() && identical ? 0 : 1;
+    }
     std::printf("today: the row-sum engine alone; auto: the automatic choice (engine: the one it took); cull: "
                 "the culling engine forced; x: today's time over it, the median of each round's ratio\n\n");
     std::printf("%-27s %-14s %4s %10s %10s %10s %-5s %10s %7s %7s %10s %8s %8s %s\n", "workload", "kernel", "SNR",
