@@ -1,12 +1,14 @@
 // The row-sum engine's general loop over the receive dimensions (any count,
 // the differences formed where they are read) on AVX2 lanes with the
 // AVX2+FMA exp lanes: what eight receive dimensions took before their fixed
-// path, kept here so that the benchmark can time that path against it. That
-// loop took no first look at the first dimension (only the fixed paths of
-// four or more dimensions did), and neither does this one. The
+// path, kept here so that the benchmark can time that path against it. The
+// Monte Carlo loop took no first look at the first dimension (only its
+// fixed paths of four or more dimensions did), and neither does this one;
+// the bound's took it from four dimensions on, as it still does. The
 // benchmark's only file compiled with -mavx2 -mfma; called only where the
 // shipped AVX2+FMA path is.
 #include "simd/exp_forms_avx2_fma.h"
+#include "simd/bound_engine.h"
 #include "simd/lanes_avx2.h"
 #include "simd/mc_engine.h"
 
@@ -14,4 +16,9 @@ void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_
                                   double* floors)
 {
     mc_sums_for<avx2_lanes, avx2_fma_exp, 0, false>(S, D, n_re, n_im, sums, floors);
+}
+
+void bound_row_sums_general_avx2_fma(const packed_table& S, double* inner, double* ceilings)
+{
+    bound_sums_for<avx2_lanes, avx2_fma_exp, 0>(S, inner, ceilings);
 }

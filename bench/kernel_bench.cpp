@@ -73,6 +73,7 @@
 // bench/general_loop_avx2_fma.cpp
 void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
                                   double* floors);
+void bound_row_sums_general_avx2_fma(const packed_table& S, double* inner, double* ceilings);
 #endif
 
 // Memory accounting: every allocation carries its size in front of it.
@@ -726,6 +727,56 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     return seconds * d.L / rows;
 }
 
+// A packed table's copy laid out as the engine took it before the M' = 8
+// path: L rounded up to 8 alone.
+struct layout_before {
+    std::vector<double> data;
+    packed_table table;
+    explicit layout_before(const packed_table& t)
+    {
+        const int Lb = (t.L + 7) / 8 * 8;
+        const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(t.Mp) * Lb;
+        data.assign(2 * half, 0.0);
+        for (int k = 0; k < t.Mp; ++k)
+            for (int j = 0; j < t.L; ++j) {
+                data[static_cast<std::ptrdiff_t>(k) * Lb + j] = t.re[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
+                data[half + static_cast<std::ptrdiff_t>(k) * Lb + j] = t.im[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
+            }
+        table = {t.L, Lb, t.Mp, data.data(), data.data() + half, t.finite};
+    }
+    layout_before(const layout_before&) = delete;
+    layout_before& operator=(const layout_before&) = delete;
+};
+
+#if SORVANE_X86_PATHS
+// The engine before the M' = 8 path against a kernel on an M' = 8 table,
+// the reference of the large tables' targets (their figures were measured
+// against it): its row sums alone (the general loop on the layout of
+// before; at L = 65,536 all but all of a call), one draw for Monte Carlo,
+// and the whole call of `kernel`, `repeats` rounds; the median of each
+// round's ratio, and of that engine's time in *before_ms.
+double ratio_to_engine_before(const problem& p, double noise_power, bool mc, int repeats, const kernel_fn& kernel,
+                              double* before_ms)
+{
+    const indexed_table t(p, noise_power);
+    const layout_before copy(t.table);
+    const int Lb = copy.table.Lp;
+    std::vector<double> sums(2 * static_cast<std::size_t>(Lb)), ratios, times;
+    for (int r = 0; r < repeats; ++r) {
+        const auto t0 = clock_type::now();
+        if (mc)
+            mc_row_sums_general_avx2_fma(copy.table, 1, t.n_re.data(), t.n_im.data(), sums.data(), sums.data() + Lb);
+        else
+            bound_row_sums_general_avx2_fma(copy.table, sums.data(), sums.data() + Lb);
+        const double before = std::chrono::duration<double>(clock_type::now() - t0).count();
+        ratios.push_back(before / run_once(p, kernel).seconds);
+        times.push_back(before);
+    }
+    *before_ms = 1e3 * median(times);
+    return median(ratios);
+}
+#endif
+
 // The M' = 8 path of the row-sum engine against the general loop it
 // replaced (without a first look, as that loop was), on 16-QAM with 8
 // receive and 3 transmit antennas, 8 draws: the row sums alone,
@@ -750,15 +801,9 @@ bool m8_path(simd_path path, int repeats, double snr)
     complex_rows S(build_received_table(in.H.get(), in.X.get(), std::pow(10.0, -snr / 10.0), d.L, d.Mp, d.Np), d.L);
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
-    const int Lb = (d.L + 7) / 8 * 8;
-    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(d.Mp) * Lb;
-    std::vector<double> before_layout(2 * half, 0.0);
-    for (int k = 0; k < d.Mp; ++k)
-        for (int j = 0; j < d.L; ++j) {
-            before_layout[static_cast<std::ptrdiff_t>(k) * Lb + j] = table.re[static_cast<std::ptrdiff_t>(k) * table.Lp + j];
-            before_layout[half + static_cast<std::ptrdiff_t>(k) * Lb + j] = table.im[static_cast<std::ptrdiff_t>(k) * table.Lp + j];
-        }
-    const packed_table before = {d.L, Lb, d.Mp, before_layout.data(), before_layout.data() + half, table.finite};
+    const layout_before copy(table);
+    const packed_table& before = copy.table;
+    const int Lb = before.Lp;
     const int D = w.draws;
     std::vector<cplx> n(static_cast<std::size_t>(D) * d.Mp);
     std::srand(seed);
@@ -908,6 +953,7 @@ int main(int argc, char** argv)
                 "cull MiB", "bits");
     bool all_identical = true;
     double slowest_automatic = HUGE_VAL;
+    std::vector<std::string> notes;   // printed below the table
     for (const workload& w : workloads) {
         if (std::string(w.name).compare(0, only_workload.size(), only_workload) != 0)
             continue;
@@ -973,9 +1019,28 @@ int main(int argc, char** argv)
                     const double auto_ratio = m.paired_ratio(1, 2);
                     const double goal = speed_goal(w.name, mc != 0, snr);
                     if (goal > 0.0) {
-                        char what[96];
+                        char what[128];
                         std::snprintf(what, sizeof what, "%s %s, %.0f dB (automatic)", kernel, w.name, snr);
-                        targets.push_back({what, auto_ratio, goal});
+                        double ratio = auto_ratio;
+#if SORVANE_X86_PATHS
+                        // Today's engine has the M' = 8 path of this work;
+                        // the target's figures were measured without it.
+                        if (large && path == simd_path::avx2_exp &&
+                            derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits).Mp == 8) {
+                            double before_ms = 0.0;
+                            ratio = ratio_to_engine_before(p, noise_power, mc != 0, repeats,
+                                                           shipped(sum_engine::automatic, nullptr), &before_ms);
+                            char line[256];
+                            std::snprintf(line, sizeof line,
+                                          "%s %s, %.0f dB: the engine before the M' = 8 path %.3f ms (its row "
+                                          "sums), the automatic choice %.2fx faster",
+                                          kernel, w.name, snr, before_ms, ratio);
+                            notes.push_back(line);
+                            std::snprintf(what, sizeof what, "%s %s, %.0f dB (automatic, vs before M' = 8)", kernel,
+                                          w.name, snr);
+                        }
+#endif
+                        targets.push_back({what, ratio, goal});
                     }
                     // Below cull_min_candidates the automatic choice is the
                     // row-sum engine itself, call for call.
@@ -996,6 +1061,10 @@ int main(int argc, char** argv)
         }
     }
     std::printf("\n%s\n\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
+    for (const std::string& line : notes)
+        std::printf("%s\n", line.c_str());
+    if (!notes.empty())
+        std::printf("\n");
     if (!check) {
         if (slowest_automatic < HUGE_VAL)
             targets.push_back({"automatic choice, its slowest row (L >= 1,024)", slowest_automatic, 0.95});
