@@ -50,9 +50,15 @@ double row_sum_work_per_pair(bool monte_carlo, int Mp)
     return Mp <= 2 ? 0.045 : Mp <= 4 ? 0.031 : 0.035;
 }
 
+// The bit metric's, calibrated the same way (kernel_bench --calibrate
+// --gmi, one draw, labels in the candidates' Gray order, the same five
+// tables at 10, 20 and 30 dB, two runs): both engines carry the m + 1 sums
+// of each row, and the smallest ratios are 0.062 at M' = 2 (64-QAM 2x2,
+// 30 dB), 0.075 at M' = 4 (16-QAM 4x4, 20 dB) and 0.068 from M' = 5
+// (16-QAM 8x3, 30 dB).
 double gmi_row_sum_work_per_pair(int Mp)
 {
-    return row_sum_work_per_pair(true, Mp);
+    return Mp <= 2 ? 0.062 : Mp <= 4 ? 0.075 : 0.068;
 }
 
 double sampled_walks(long long groups, int lanes)
