@@ -104,13 +104,14 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             A = a > A ? a : A;
         }
     X.A = A;
-    // z_jc = sum_k R_ck v_jk from +0 in increasing k, four columns j at
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, eight columns j at
     // once (Lp is a multiple of eight; the padded columns' v_jk are zeros),
-    // the four sums independent of each other and held in registers.
-    for (int j0 = 0; j0 < S.Lp; j0 += 4)
+    // the eight sums independent of each other and held in registers, so
+    // that the additions of different columns overlap.
+    for (int j0 = 0; j0 < S.Lp; j0 += 8)
         for (int c = 0; c < m; ++c) {
             const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
-            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
             for (int k = 0; k < m; ++k) {
                 const double rk = r[k];
                 const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
@@ -119,12 +120,20 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
                 a1 = a1 + rk * v[1];
                 a2 = a2 + rk * v[2];
                 a3 = a3 + rk * v[3];
+                a4 = a4 + rk * v[4];
+                a5 = a5 + rk * v[5];
+                a6 = a6 + rk * v[6];
+                a7 = a7 + rk * v[7];
             }
             double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
             zc[0] = a0;
             zc[1] = a1;
             zc[2] = a2;
             zc[3] = a3;
+            zc[4] = a4;
+            zc[5] = a5;
+            zc[6] = a6;
+            zc[7] = a7;
         }
 
     X.count.clear();

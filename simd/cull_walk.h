@@ -25,7 +25,9 @@
 // The bit metric's threshold is that of the smallest of a lane's m + 1 sums
 // (the largest of their thresholds): a term past it changes none of them. A
 // taken term goes into s_k as t * 1.0 where column j's bit k is the row's,
-// as t * 0.0 = +0 elsewhere.
+// as t * 0.0 = +0 elsewhere: exact because t lies in [0, 1] (the walk runs
+// only on finite tables and noise below 2^500, so no distance is NaN; a NaN
+// term would stay NaN times 0.0).
 //
 // Included by one file per instruction set, with internal linkage.
 #pragma once

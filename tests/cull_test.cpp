@@ -235,7 +235,8 @@ TEST(CullEngine, EveryRowIsThePlainSumOnArbitraryTablesShapesAndFrames)
     const tree_shape shapes[] = {{8, 4}, {1, 2}, {4, 8}, {3, 5}, {8, 8}, {2, 3}, {16, 2}};
     const frame_kind frames[] = {frame_kind::random, frame_kind::identity, frame_kind::nearly_orthonormal,
                                  frame_kind::degenerate, frame_kind::none};
-    const int draw_counts[] = {1, 2, 5};
+    // 3: the draws of one row in four lanes, one of them padding.
+    const int draw_counts[] = {1, 2, 3, 5};
     std::mt19937_64 gen(23);
     int cases = 0, culled = 0;
     for (int a = 0; a < static_cast<int>(sizeof sizes / sizeof sizes[0]); ++a)
@@ -247,7 +248,7 @@ TEST(CullEngine, EveryRowIsThePlainSumOnArbitraryTablesShapesAndFrames)
             const double scale = scales[(c * 7 + b) % 6];
             const tree_shape shape = shapes[c % 7];
             const frame_kind frame = frames[(c / 2 + b) % 5];
-            const int draws = draw_counts[c % 3];
+            const int draws = draw_counts[c % 4];
             test_table t = make_points(L, Mp, kind, scale, gen);
             ASSERT_TRUE(cull_index_applies(t.P));
             const std::vector<double> R = make_frame(2 * Mp, frame, gen);
