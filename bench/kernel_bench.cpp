@@ -627,7 +627,7 @@ bool gmi_table(simd_path path, bool check)
         }
     }
     double slowest = HUGE_VAL;
-    identical_all = gmi_cull_table(path, check, check ? 1 : 3, slowest) && identical_all;
+    identical_all = gmi_cull_table(path, check, check ? 1 : 5, slowest) && identical_all;
     std::printf("\n%s\n", identical_all ? "all bit-metric results bit-identical" : "BIT-METRIC RESULTS DIFFER");
     if (!check) {
         const bool met = slowest >= 0.95;

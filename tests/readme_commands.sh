@@ -136,6 +136,8 @@ kernel_bench --check|skip: the bench_bit_identity test
 build/bench/kernel_bench --gmi|skip: the bit-metric benchmark (a minute); kernel_bench --check, the bench_bit_identity test, checks its bits
 kernel_bench --large|skip: the L = 65,536 benchmark (hours); tests/cull_test.cpp compares a table of 65,536 points with the plain sums on sampled rows
 kernel_bench --calibrate|skip: the calibration of the automatic choice (minutes)
+kernel_bench --m8|skip: the M' = 8 path's timing (half a minute); the kernel tests check that path's bits
+kernel_bench --only|skip: rows of the benchmark's table (minutes)
 pkg load parallel|skip: mi_vs_snr_parallel loads it itself in the run above
 pserver|skip: a server for other machines, as above
 octave-cli --path build/octave --path toolbox --path examples --eval ergodic|skip: half a minute on 8 workers; tests/octave/test_ergodic.m runs the example small and checks its table against sorvane_ergodic
