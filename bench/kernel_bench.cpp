@@ -727,6 +727,7 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     return seconds * d.L / rows;
 }
 
+#if SORVANE_X86_PATHS
 // A packed table's copy laid out as the engine took it before the M' = 8
 // path: L rounded up to 8 alone.
 struct layout_before {
@@ -748,7 +749,6 @@ struct layout_before {
     layout_before& operator=(const layout_before&) = delete;
 };
 
-#if SORVANE_X86_PATHS
 // The engine before the M' = 8 path against a kernel on an M' = 8 table,
 // the reference of the large tables' targets (their figures were measured
 // against it): its row sums alone (the general loop on the layout of

@@ -66,3 +66,36 @@ bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sampl
 // cull_probe_step-th of `groups` lane groups of `lanes` lanes, padded lanes
 // counted.
 double sampled_walks(long long groups, int lanes);
+
+// The choice of a kernel that sums in batches of noise draws (sorvane,
+// sorvane_gmi): a batch culls where the call's index is built, its noise
+// lies below cull_coordinate_limit and the engine is culling, named or
+// taken by the probe on the first such batch and kept for the call.
+class batch_choice {
+public:
+    batch_choice(sum_engine engine, bool indexed)
+        : indexed_(indexed), decided_(engine != sum_engine::automatic), culls_(engine == sum_engine::culling)
+    {
+    }
+    // A batch of `count` draws over L candidates with largest noise part N;
+    // probe(sample, stats) walks the sample's groups and returns whether it
+    // completed.
+    template <class Probe>
+    bool culls(double N, int L, int count, double work_per_pair, const Probe& probe)
+    {
+        if (!indexed_ || !(N < cull_coordinate_limit))
+            return false;
+        if (!decided_) {
+            const cull_sample sample =
+                probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L, work_per_pair);
+            cull_stats stats;
+            const bool complete = probe(sample, stats);
+            culls_ = culling_pays(complete, stats, sample);
+            decided_ = true;
+        }
+        return culls_;
+    }
+
+private:
+    bool indexed_, decided_, culls_;
+};

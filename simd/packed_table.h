@@ -21,13 +21,13 @@ struct packed_table {
     bool finite;
 };
 
+// The most label bits a call can have: L = 2^m < 2^31.
+constexpr int most_label_bits = 30;
+
 // The candidates' label bits in the packed table's layout, for the
 // bit-metric kernel: bit[k * Lp + i] is 1.0 where bit k of candidate i's
 // label (k = 0 the most significant of m) is set, else 0.0; padded
 // candidates 0.0.
-// The most label bits a call can have: L = 2^m < 2^31.
-constexpr int most_label_bits = 30;
-
 struct packed_label_bits {
     int m;
     const double* bit;

@@ -59,10 +59,8 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // index, in the normalised channel's frame, built once for the call; the
     // choice made on the first batch and kept for the call.
     cull_index index;
-    const bool indexed = build_call_index(engine, table, H, dim.Np, index);
+    batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
     const auto cull_sums = cull_sums_of(path).mc;
-    bool decided = engine != sum_engine::automatic;
-    bool culls = engine == sum_engine::culling;
 
     double E = 0.0;
     double A = 0.0;
@@ -81,18 +79,14 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             }
         }
         const double N = largest_noise_part(n_re, n_im, static_cast<std::ptrdiff_t>(count) * Mp);
-        const bool batch_indexed = indexed && N < cull_coordinate_limit;
-        if (batch_indexed && !decided) {
-            const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,
-                                                    row_sum_work_per_pair(true, Mp));
-            cull_stats probe;
-            const bool complete = cull_sums(index, table, count, n_re, n_im, N, sums.get(), &sample, &probe);
-            culls = culling_pays(complete, probe, sample);
-            decided = true;
-        }
+        const bool culls = choice.culls(N, L, count, row_sum_work_per_pair(true, Mp),
+                                        [&](const cull_sample& sample, cull_stats& stats) {
+                                            return cull_sums(index, table, count, n_re, n_im, N, sums.get(), &sample,
+                                                             &stats);
+                                        });
         if (chosen != nullptr && t0 == 1)
-            *chosen = batch_indexed && culls ? sum_engine::culling : sum_engine::row_sums;
-        if (batch_indexed && culls)
+            *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
+        if (culls)
             cull_sums(index, table, count, n_re, n_im, N, sums.get(), nullptr, nullptr);
         else
             row_sums(table, count, n_re, n_im, sums.get(), floors);

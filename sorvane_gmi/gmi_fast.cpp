@@ -62,10 +62,8 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
 
     // The culling engine where it may be taken, as in mutual_info_fast.
     cull_index index;
-    const bool indexed = build_call_index(engine, table, H, dim.Np, index);
+    batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
     const auto cull_sums = cull_sums_of(path).gmi;
-    bool decided = engine != sum_engine::automatic;
-    bool culls = engine == sum_engine::culling;
 
     for (int t0 = 1; t0 <= sim_num; t0 += D) {
         const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;
@@ -79,19 +77,14 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
             }
         }
         const double N = largest_noise_part(n_re, n_im, static_cast<std::ptrdiff_t>(count) * Mp);
-        const bool batch_indexed = indexed && N < cull_coordinate_limit;
-        if (batch_indexed && !decided) {
-            const cull_sample sample = probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L,
-                                                    gmi_row_sum_work_per_pair(Mp));
-            cull_stats probe;
-            const bool complete = cull_sums(index, table, label_bits, count, n_re, n_im, N, sums.get(), &sample,
-                                            &probe);
-            culls = culling_pays(complete, probe, sample);
-            decided = true;
-        }
+        const bool culls = choice.culls(N, L, count, gmi_row_sum_work_per_pair(Mp),
+                                        [&](const cull_sample& sample, cull_stats& stats) {
+                                            return cull_sums(index, table, label_bits, count, n_re, n_im, N,
+                                                             sums.get(), &sample, &stats);
+                                        });
         if (chosen != nullptr && t0 == 1)
-            *chosen = batch_indexed && culls ? sum_engine::culling : sum_engine::row_sums;
-        if (batch_indexed && culls)
+            *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
+        if (culls)
             cull_sums(index, table, label_bits, count, n_re, n_im, N, sums.get(), nullptr, nullptr);
         else
             row_sums(table, label_bits, count, n_re, n_im, sums.get(), floors.get());
