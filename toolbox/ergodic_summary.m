@@ -9,7 +9,8 @@ function s = ergodic_summary(values, percentiles)
   %                      (NaN for R = 1);
   %     outage           the rates at the given percentiles (a row), e.g.
   %                      10 for the 10 % outage rate: the rate that 90 % of
-  %                      the realisations reach.
+  %                      the realisations reach. Each percentile is a
+  %                      real number from 0 to 100, not NaN.
   %   A percentile p is the sorted rates read at position R*p/100 + 1/2,
   %   between 1 and R, interpolated linearly (sorted value k stands for
   %   percentile 100*(k - 1/2)/R; the rule of MATLAB's prctile), computed
@@ -24,6 +25,12 @@ function s = ergodic_summary(values, percentiles)
   if ~isnumeric(percentiles) || ~isreal(percentiles) || any(percentiles(:) < 0) || any(percentiles(:) > 100)
     error('ergodic_summary: percentiles must lie between 0 and 100');
   end
+  % max(NaN, 1) is 1: a NaN percentile would read the smallest rate.
+  if any(isnan(percentiles(:)))
+    error('ergodic_summary: percentiles must lie between 0 and 100, not NaN');
+  end
+  % In an integer class R*p/100 would round and saturate.
+  percentiles = double(percentiles);
   s.per_realisation = values;
   s.ergodic = mean(values);
   if R > 1

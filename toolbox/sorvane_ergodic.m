@@ -11,13 +11,17 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %   r = sorvane_ergodic(..., name, value, ...) with the options
   %     'realisations'  the indices k to run (default 1:R), for one task's
   %                     slice; each is still seeded with seed + k - 1.
-  %     'measures'      a cell of names, default {'mi'}: 'mi' (sorvane),
+  %                     Distinct positive integers, at least one, none
+  %                     past R: an empty slice is refused, not read as all.
+  %     'measures'      a name or a cell of distinct names, each a char
+  %                     row vector, default {'mi'}: 'mi' (sorvane),
   %                     'gmi' (sorvane_gmi, the BICM rate, with its default
   %                     labels: candidate i carries i - 1, so candidates
   %                     from qam(M, 'gray') are Gray labelled) and 'floor'
   %                     (sorvane_floor, the lower bound, which draws no
   %                     noise).
-  %     'percentiles'   the outage percentiles (default 10).
+  %     'percentiles'   the outage percentiles (default 10), at least one,
+  %                     each a real number from 0 to 100 (not NaN).
   %     'workers'       0 (default): serially, here; n >= 1: on n workers,
   %                     Octave's parallel package (pkg load parallel;
   %                     parcellfun) or MATLAB's parfor on the current
@@ -26,6 +30,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %   channels may also be a function handle f with f(k) the M x N x
   %   numel(k) realisations k, for example @(k) rayleigh_channels(2, 2, 7, k),
   %   which lets a task make its own slice; 'realisations' is then required.
+  %   An M x N x 0 array holds no realisation and is refused.
   %
   %   The struct r holds realisations (the K x 1 indices run), seeds (K x 1,
   %   seed + k - 1), measures, percentiles, seconds (the wall time), and for
@@ -61,6 +66,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
     error('sorvane_ergodic: options come in name, value pairs');
   end
   realisations = [];
+  realisations_given = false;
   measures = {'mi'};
   percentiles = 10;
   workers = 0;
@@ -73,6 +79,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
     switch lower(name)
       case 'realisations'
         realisations = value;
+        realisations_given = true;
       case 'measures'
         measures = value;
       case 'percentiles'
@@ -87,7 +94,12 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
     measures = {measures};
   end
   known = {'mi', 'gmi', 'floor'};
-  if ~iscell(measures) || isempty(measures) || ~all(cellfun(@ischar, measures)) || ...
+  % A char matrix is no name: ismember and the struct fields below would
+  % read its first row alone.
+  if iscell(measures) && ~all(cellfun(@(m) ischar(m) && (isempty(m) || isrow(m)), measures(:)))
+    error('sorvane_ergodic: measures must be a name or a cell of names, each a char row vector such as ''mi''');
+  end
+  if ~iscell(measures) || isempty(measures) || ...
      ~all(ismember(measures, known)) || numel(unique(measures)) ~= numel(measures)
     error('sorvane_ergodic: measures must be a cell of distinct names from: %s', strjoin(known, ', '));
   end
@@ -95,22 +107,37 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
      any(percentiles(:) < 0) || any(percentiles(:) > 100)
     error('sorvane_ergodic: percentiles must lie between 0 and 100');
   end
+  if any(isnan(percentiles(:)))
+    error('sorvane_ergodic: percentiles must lie between 0 and 100, not NaN');
+  end
   if ~isnumeric(workers) || ~isscalar(workers) || ~isreal(workers) || workers ~= fix(workers) || workers < 0
     error('sorvane_ergodic: workers must be 0 (serial) or a positive integer');
   end
 
   is_handle = isa(channels, 'function_handle');
-  if isempty(realisations)
+  if ~is_handle && size(channels, 3) == 0
+    dims = sprintf(' x %d', size(channels));
+    error('sorvane_ergodic: the channel array has no realisations: channels is %s', dims(4:end));
+  end
+  if ~realisations_given
     if is_handle
       error('sorvane_ergodic: with channels a function handle, give ''realisations''');
     end
     realisations = 1:size(channels, 3);
   end
-  if ~isnumeric(realisations) || ~isreal(realisations) || isempty(realisations) || ...
+  if isempty(realisations)
+    error('sorvane_ergodic: realisations must not be empty');
+  end
+  if ~isnumeric(realisations) || ~isreal(realisations) || ~all(isfinite(realisations(:))) || ...
      any(realisations(:) ~= fix(realisations(:))) || any(realisations(:) < 1)
     error('sorvane_ergodic: realisations must be positive integers');
   end
   realisations = double(realisations(:));
+  sorted = sort(realisations);
+  repeated = sorted([false; diff(sorted) == 0]);
+  if ~isempty(repeated)
+    error('sorvane_ergodic: realisations must be distinct: %d appears more than once', repeated(1));
+  end
   if ~is_handle && any(realisations > size(channels, 3))
     error('sorvane_ergodic: realisations past the %d of channels', size(channels, 3));
   end

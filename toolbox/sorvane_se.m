@@ -6,8 +6,9 @@ function [mi, se] = sorvane_se(varargin)
   %   draws each and returns mi, the mean of the batch estimates, and se, the
   %   standard error of that mean (the standard deviation of the batch
   %   estimates divided by sqrt(batches)), both in bits per channel use.
-  %   batches must be an integer of at least 2 that divides sim_num. The
-  %   other inputs are those of sorvane.
+  %   sim_num must be a finite, non-negative integer (a real double scalar),
+  %   and batches an integer of at least 2 that divides sim_num. The other
+  %   inputs are those of sorvane.
   %
   %   [r, se] = sorvane_se(estimator, chnl_eq, sym_mod_mat, noise_power, Ns,
   %   sim_num, batches, extra...) does the same with the function handle
@@ -50,11 +51,17 @@ function [mi, se] = sorvane_se(varargin)
   sim_num = args{5};
   batches = args{6};
   extra = args(7:end);
-  if ~isnumeric(batches) || ~isscalar(batches) || ~isreal(batches) || batches ~= fix(batches) || batches < 2
+  if ~isa(sim_num, 'double') || issparse(sim_num) || ~isscalar(sim_num) || ~isreal(sim_num) || ...
+     ~isfinite(sim_num) || sim_num ~= fix(sim_num) || sim_num < 0
+    error('sorvane_se: sim_num must be a finite, non-negative integer (a real double scalar)');
+  end
+  if ~isnumeric(batches) || ~isscalar(batches) || ~isreal(batches) || ~isfinite(batches) || ...
+     batches ~= fix(batches) || batches < 2
     error('sorvane_se: batches must be an integer of at least 2');
   end
-  if ~isnumeric(sim_num) || ~isscalar(sim_num) || ~isreal(sim_num) || sim_num ~= fix(sim_num) || ...
-     mod(sim_num, batches) ~= 0
+  % An integer class would carry into sim_num/batches and the standard error.
+  batches = double(batches);
+  if mod(sim_num, batches) ~= 0
     error('sorvane_se: batches must divide sim_num');
   end
   per_batch = sim_num / batches;

@@ -132,12 +132,28 @@ refusals = {
   @() sorvane_ergodic(H, X, np, 2, 40, -1),                              'sorvane_ergodic: seed + k - 1 must be an integer from 0 to 2^32 - 1 for every realisation k'
   @() ergodic_summary([], 10),                                           'ergodic_summary: no realisations'
   @() ergodic_summary(1, 101),                                           'ergodic_summary: percentiles must lie between 0 and 100'
+  % max(NaN, 1) is 1: a NaN percentile would read the smallest rate.
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'percentiles', [NaN 0 10]),    'sorvane_ergodic: percentiles must lie between 0 and 100, not NaN'
+  @() ergodic_summary([1; 2], [10 NaN]),                                 'ergodic_summary: percentiles must lie between 0 and 100, not NaN'
+  % A char matrix is read by its first row, with a warning.
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', ['mi'; 'mi']),     'sorvane_ergodic: measures must be a name or a cell of names, each a char row vector such as ''mi'''
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'measures', {'mi', 'gmi'.'}),  'sorvane_ergodic: measures must be a name or a cell of names, each a char row vector such as ''mi'''
+  % An empty slice is not all of them; a repeated index would count twice.
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'realisations', []),           'sorvane_ergodic: realisations must not be empty'
+  @() sorvane_ergodic(@(k) H(:, :, k), X, np, 2, 40, 1, 'realisations', zeros(1, 0)), 'sorvane_ergodic: realisations must not be empty'
+  @() sorvane_ergodic(H, X, np, 2, 40, 1, 'realisations', [4 9 4]),      'sorvane_ergodic: realisations must be distinct: 4 appears more than once'
+  @() sorvane_ergodic(@(k) H(:, :, k), X, np, 2, 40, 1, 'realisations', Inf), 'sorvane_ergodic: realisations must be positive integers'
+  @() sorvane_ergodic(zeros(2, 2, 0), X, np, 2, 40, 1),                  'sorvane_ergodic: the channel array has no realisations: channels is 2 x 2 x 0'
+  @() sorvane_ergodic(H(:, :, []), X, np, 2, 40, 1, 'realisations', 1),  'sorvane_ergodic: the channel array has no realisations: channels is 2 x 2 x 0'
 };
 for k = 1:size(refusals, 1)
   expect_error(refusals{k, 1}, refusals{k, 2});
 end
 got = sorvane_ergodic(H, X, np, 2, 40, 2 ^ 32 - 13, 'realisations', 12);
 expect_true(got.seeds == 2 ^ 32 - 2, 'last seeds');
+% Integer percentiles read as doubles: int8, R*p/100 would round and saturate.
+expect_true(isequal(ergodic_summary(r.mi.per_realisation, int8([10 50])), ergodic_summary(r.mi.per_realisation, [10 50])), ...
+            'int8 percentiles');
 
 % The example, small, in a folder of its own: its table is sorvane_ergodic's.
 folder = tempname();

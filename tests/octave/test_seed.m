@@ -42,9 +42,29 @@ sorvane_seed(11);
 [mi, se] = sorvane_se(H, X, 0.4, 2, 600, 12);
 expect_true(abs(mi - one_call) <= 1e-12, 'sorvane_se mean %.17g against one call %.17g', mi, one_call);
 expect_true(se > 0, 'sorvane_se standard error %g', se);
-expect_error(@() sorvane_se(H, X, 0.4, 2, 600, 1), 'sorvane_se: batches must be an integer of at least 2');
-expect_error(@() sorvane_se(H, X, 0.4, 2, 600, 2.5), 'sorvane_se: batches must be an integer of at least 2');
-expect_error(@() sorvane_se(H, X, 0.4, 2, 600, 7), 'sorvane_se: batches must divide sim_num');
+% An integer class of batches would carry into sim_num/batches and se.
+sorvane_seed(11);
+[mi32, se32] = sorvane_se(H, X, 0.4, 2, 600, int32(12));
+expect_true(mi32 == mi && se32 == se, 'sorvane_se with int32 batches');
+sim_num_refused = 'sorvane_se: sim_num must be a finite, non-negative integer (a real double scalar)';
+batches_refused = 'sorvane_se: batches must be an integer of at least 2';
+refusals = {
+  NaN,         12,  sim_num_refused
+  Inf,         12,  sim_num_refused
+  '600',       12,  sim_num_refused
+  -600,        12,  sim_num_refused
+  600.5,       12,  sim_num_refused
+  int32(600),  12,  sim_num_refused
+  [600 600],   12,  sim_num_refused
+  600,         1,   batches_refused
+  600,         2.5, batches_refused
+  600,         Inf, batches_refused
+  600,         NaN, batches_refused
+  600,         7,   'sorvane_se: batches must divide sim_num'
+};
+for c = 1:size(refusals, 1)
+  expect_error(@() sorvane_se(H, X, 0.4, 2, refusals{c, 1}, refusals{c, 2}), refusals{c, 3});
+end
 
 % On SISO QPSK the standard error agrees with the spread of one draw from
 % quadrature over sqrt(sim_num), within three times the relative spread of
