@@ -33,7 +33,7 @@ function sorvane_build(outdir)
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   x86 = is_x86();
 
-  core = {'core/complex_rows.cpp', 'core/received_table.cpp'};
+  core = {'core/complex_rows.cpp', 'core/memory_plan.cpp', 'core/received_table.cpp'};
   simd = {'simd/simd_path.cpp', 'simd/packed_table.cpp', 'simd/row_sums_generic.cpp', ...
           'simd/cull_index.cpp', 'simd/cull_choice.cpp', 'simd/cull_sums_generic.cpp'};
   if x86

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
+namespace {
+const char* const table_memory = "not enough memory for the received constellation table";
+} // namespace
+
 void normalize_channel(complex_row_matrix H, double noise_power, int Mp, int Np)
 {
     const double sigma = std::sqrt(noise_power);
@@ -30,8 +34,7 @@ complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix
                                         double noise_power, int L, int Mp, int Np)
 {
     complex_rows S;
-    guarded_creation([&] { S.create(L, Mp); },
-                     "not enough memory for the received constellation table");
+    guarded_creation([&] { S.create(L, Mp); }, table_memory);
     normalize_channel(H, noise_power, Mp, Np);
     complex_row_matrix s = S.get();
     for (int i = 0; i < L; ++i)
@@ -39,3 +42,5 @@ complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix
             s[i][j] = row_dot(H[j], X[i], Np);
     return S.take();
 }
+
+void plan_received_table(memory_plan& plan, int L, int Mp) { plan.add_complex_rows(table_memory, L, Mp); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "complex_rows.h"
+#include "memory_plan.h"
 
 
 // Divides the real and the imaginary part of H[j][k], j < Mp, k < Np, by
@@ -19,3 +20,6 @@ std::complex<double> row_dot(const std::complex<double>* h, const std::complex<d
 // report is written, the partial table is released and call_error is thrown.
 complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix X,
                                         double noise_power, int L, int Mp, int Np);
+
+// Counts the table build_received_table creates into `plan`.
+void plan_received_table(memory_plan& plan, int L, int Mp);

@@ -13,6 +13,8 @@ namespace {
 constexpr std::size_t index_limit = std::size_t(1) << 31;
 constexpr double count_limit = 2147483648.0;
 
+const char* const inputs_memory = "not enough memory for chnl_eq and sym_mod_mat";
+
 const char* const input_names[] = {"chnl_eq", "sym_mod_mat", "noise_power", "Ns", "sim_num"};
 
 [[noreturn]] void refuse(const std::string& text) { throw call_error(text); }
@@ -104,7 +106,7 @@ void copy_inputs(const checked_sizes& c, complex_rows& H, complex_rows& X)
     guarded_creation([&] {
         H.create(M, N);
         X.create(K, N);
-    }, "not enough memory for chnl_eq and sym_mod_mat");
+    }, inputs_memory);
 
     // Column-major host data, element (j, col) at index j + col*rows.
     const complex_row_matrix h = H.get();
@@ -121,11 +123,20 @@ void copy_inputs(const checked_sizes& c, complex_rows& H, complex_rows& X)
         }
 }
 
+void plan_inputs(memory_plan& plan, const checked_sizes& c)
+{
+    plan.add_complex_rows(inputs_memory, c.M, c.N);
+    plan.add_complex_rows(inputs_memory, c.K, c.N);
+}
+
 namespace {
 
 void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     const checked_sizes c = check_inputs(plugin, nlhs, nrhs, prhs);
+    memory_plan plan = machine_memory_plan();
+    plan_inputs(plan, c);
+    plugin.plan(plan, c);
     complex_rows H;
     complex_rows X;
     copy_inputs(c, H, X);

@@ -6,6 +6,7 @@
 #include "core/complex_rows.h"
 #include "core/dimensions.h"
 #include "core/glibc_rand.h"
+#include "core/memory_plan.h"
 #include "sorvane/mutual_info_fast.h"
 #include "sorvane/private_noise.h"
 #include "sorvane_floor/lower_bound_fast.h"
@@ -75,6 +76,20 @@ call_sizes checked_sizes(const complex_matrix& H, const complex_matrix& X, long 
     return s;
 }
 
+const char* const inputs_memory = "not enough memory for chnl_eq and sym_mod_mat";
+const char* const labels_memory = "not enough memory for the labels";
+
+// Counts a call's copies of H and X into `plan`: the contiguous copies the
+// module makes while it holds the GIL, and the row matrices the kernel
+// normalises in place.
+void plan_inputs(memory_plan& plan, const call_sizes& s)
+{
+    plan.add(inputs_memory, sizeof(std::complex<double>), {s.M, s.N});
+    plan.add(inputs_memory, sizeof(std::complex<double>), {s.K, s.N});
+    plan.add_complex_rows(inputs_memory, s.M, s.N);
+    plan.add_complex_rows(inputs_memory, s.K, s.N);
+}
+
 // The first `cols` columns of each row of the C-order matrix a, as one
 // contiguous copy that each kernel call reads its matrices from.
 std::vector<std::complex<double>> first_columns(const complex_matrix& a, int rows, int cols)
@@ -90,7 +105,7 @@ std::vector<std::complex<double>> first_columns(const complex_matrix& a, int row
 // The kernels normalise H in place: every call gets matrices of its own.
 void fill_rows(complex_rows& m, const std::vector<std::complex<double>>& v, int rows, int cols)
 {
-    guarded_creation([&] { m.create(rows, cols); }, "not enough memory for chnl_eq and sym_mod_mat");
+    guarded_creation([&] { m.create(rows, cols); }, inputs_memory);
     const complex_row_matrix p = m.get();
     for (int r = 0; r < rows; ++r)
         std::memcpy(p[r], &v[static_cast<std::size_t>(r) * cols],
@@ -106,6 +121,10 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
         refuse("sim_num must be finite, not negative and below 2^31");
     if (batches < 1)
         refuse("batches must be at least 1");
+    memory_plan plan = machine_memory_plan();
+    plan.add("not enough memory for the estimates", sizeof(double), {batches});
+    plan_inputs(plan, s);
+    plan_mutual_info(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
     std::vector<double> estimates(static_cast<std::size_t>(batches));
@@ -129,6 +148,9 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
 double lower_bound(const complex_matrix& H, const complex_matrix& X, double noise_power, long long Ns)
 {
     const call_sizes s = checked_sizes(H, X, Ns);
+    memory_plan plan = machine_memory_plan();
+    plan_inputs(plan, s);
+    plan_lower_bound(plan, s.Ns, s.d.Nr, s.d.T, s.d.bits);
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
 
@@ -203,6 +225,10 @@ std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const comple
     if (sim_num < 0 || sim_num >= index_limit)
         refuse("sim_num must be finite, not negative and below 2^31");
     const int m = s.Ns * s.d.T * s.d.bits;
+    memory_plan plan = machine_memory_plan();
+    plan.add(labels_memory, sizeof(int), {2, candidate_count(m)});
+    plan_inputs(plan, s);
+    plan_gmi(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
     const std::vector<int> b = checked_labels(labels, candidate_count(m));
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
@@ -231,6 +257,7 @@ py::array_t<std::int32_t> glibc_rand_draws(std::uint32_t seed, std::ptrdiff_t co
 {
     if (count < 0)
         refuse("count must not be negative");
+    machine_memory_plan().add("not enough memory for the draws", sizeof(std::int32_t), {count});
     py::array_t<std::int32_t> out(count);
     std::int32_t* p = out.mutable_data();
     glibc_rand_state state = glibc_srand(seed);

@@ -6,17 +6,34 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// The tree of a call's index: leaves of eight columns, four children a node.
+constexpr int call_leaf = 8;
+constexpr int call_fan = 4;
+
+bool may_cull(sum_engine engine, int L)
+{
+    return engine == sum_engine::culling || (engine == sum_engine::automatic && L >= cull_min_candidates);
+}
+
+} // namespace
+
 bool build_call_index(sum_engine engine, const packed_table& table, const std::complex<double>* const* H, int Np,
                       cull_index& index)
 {
-    const bool may_cull = engine == sum_engine::culling ||
-                          (engine == sum_engine::automatic && table.L >= cull_min_candidates);
-    if (!may_cull || !cull_index_applies(table))
+    if (!may_cull(engine, table.L) || !cull_index_applies(table))
         return false;
     std::vector<double> frame;
-    guarded_creation([&] { frame = channel_frame(H, table.Mp, Np); }, "not enough memory for the culling index");
-    build_cull_index(table, frame.data(), 8, 4, index);
+    guarded_creation([&] { frame = channel_frame(H, table.Mp, Np); }, cull_index_memory);
+    build_cull_index(table, frame.data(), call_leaf, call_fan, index);
     return true;
+}
+
+void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp)
+{
+    if (may_cull(engine, L) && Mp >= 1 && Mp <= cull_max_dimensions)
+        plan_cull_index(plan, L, Mp, call_leaf, call_fan);
 }
 
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count)

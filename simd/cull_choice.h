@@ -43,6 +43,10 @@ constexpr double cull_pays_below = 0.8;
 // Memory is taken in a guarded region.
 bool build_call_index(sum_engine engine, const packed_table& table, const std::complex<double>* const* H, int Np,
                       cull_index& index);
+// Counts that index into `plan` wherever it may be built: the engine
+// allows it and 1 <= Mp <= cull_max_dimensions (the table's values, which
+// may yet keep the row-sum engine, are not known before it is made).
+void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp);
 
 // The largest |part| of `count` noise values split into parts: the N of the
 // walk's margin.

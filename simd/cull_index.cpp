@@ -50,6 +50,19 @@ double* aligned_to_line(double* p)
 
 } // namespace
 
+const char* const cull_index_memory = "not enough memory for the culling index";
+
+void plan_cull_index(memory_plan& plan, int L, int Mp, int leaf, int fan)
+{
+    const int m = 2 * Mp;
+    plan.add(cull_index_memory, sizeof(double), {m, padded_count(L)});
+    for (std::ptrdiff_t width = (static_cast<std::ptrdiff_t>(L) + leaf - 1) / leaf;; width = (width + fan - 1) / fan) {
+        plan.add(cull_index_memory, sizeof(double), {width * 2 * m + 8});
+        if (width <= 1)
+            break;
+    }
+}
+
 bool cull_index_applies(const packed_table& S)
 {
     if (!S.finite || S.Mp < 1 || S.Mp > cull_max_dimensions || S.L < 1)
@@ -84,7 +97,7 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
             X.z.assign(static_cast<std::size_t>(m) * S.Lp, 0.0);
         },
-        "not enough memory for the culling index");
+        cull_index_memory);
     bool accepted = false;
     if (frame != nullptr) {
         for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(m) * m; ++e)
@@ -152,7 +165,7 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             for (std::vector<double>& level : X.boxes)
                 X.box_of.push_back(aligned_to_line(level.data()));
         },
-        "not enough memory for the culling index");
+        cull_index_memory);
     // Entry t of a node's box pairs (min, max) of coordinate c = m - 1 - t.
     double* const leaves = aligned_to_line(X.boxes[0].data());
     for (int k = 0; k < n; ++k) {

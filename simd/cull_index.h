@@ -69,6 +69,14 @@ struct cull_margin {
 };
 cull_margin margin_of(const cull_index& X, double N);
 
+// What a failed creation of the index's arrays says.
+extern const char* const cull_index_memory;
+
+// Counts the arrays that build_cull_index creates for L columns of Mp
+// receive dimensions and the tree's shape into `plan` (the frame's m x m
+// entries, at most 64 x 64, are left out).
+void plan_cull_index(memory_plan& plan, int L, int Mp, int leaf, int fan);
+
 // Whether the index can be built for this table: finite, every coordinate
 // below cull_coordinate_limit, 1 <= M' <= cull_max_dimensions.
 bool cull_index_applies(const packed_table& S);

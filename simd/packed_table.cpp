@@ -3,13 +3,17 @@
 #include <cmath>
 #include <cstddef>
 
+namespace {
+const char* const table_memory = "not enough memory for the packed received constellation table";
+const char* const bits_memory = "not enough memory for the packed label bits";
+} // namespace
+
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table)
 {
     const int Lp = padded_count(L);
     const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
     std::unique_ptr<double[]> packed;
-    guarded_creation([&] { packed.reset(new double[2 * half]); },
-                     "not enough memory for the packed received constellation table");
+    guarded_creation([&] { packed.reset(new double[2 * half]); }, table_memory);
     double* re = packed.get();
     double* im = packed.get() + half;
     bool finite = true;
@@ -30,11 +34,14 @@ std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m,
 {
     const int Lp = padded_count(L);
     std::unique_ptr<double[]> packed;
-    guarded_creation([&] { packed.reset(new double[static_cast<std::ptrdiff_t>(m) * Lp]); },
-                     "not enough memory for the packed label bits");
+    guarded_creation([&] { packed.reset(new double[static_cast<std::ptrdiff_t>(m) * Lp]); }, bits_memory);
     for (int k = 0; k < m; ++k)
         for (int i = 0; i < Lp; ++i)
             packed[static_cast<std::ptrdiff_t>(k) * Lp + i] = i < L && ((labels[i] >> (m - 1 - k)) & 1) != 0 ? 1.0 : 0.0;
     bits = {m, packed.get()};
     return packed;
 }
+
+void plan_packed_table(memory_plan& plan, int L, int Mp) { plan.add(table_memory, sizeof(double), {2, Mp, padded_count(L)}); }
+
+void plan_packed_label_bits(memory_plan& plan, int L, int m) { plan.add(bits_memory, sizeof(double), {m, padded_count(L)}); }

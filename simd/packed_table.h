@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "core/memory_plan.h"
 
 #include <memory>
 
@@ -47,7 +48,11 @@ inline int padded_count(int L)
 // The packed copy of S (L x Mp) for the fast kernels, created in a guarded
 // region; `table` is set to view it. The owner releases it.
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table);
+// Counts that copy into `plan`.
+void plan_packed_table(memory_plan& plan, int L, int Mp);
 
 // The packed bits of labels[0..L-1], m bits each, created in a guarded
 // region; `bits` is set to view them. The owner releases them.
 std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m, packed_label_bits& bits);
+// Counts those bits into `plan`.
+void plan_packed_label_bits(memory_plan& plan, int L, int m);

@@ -17,11 +17,20 @@ double noise_energy(const std::complex<double>* n, int Mp)
     return e;
 }
 
+namespace {
+const char* const noise_memory = "not enough memory for the noise vector";
+} // namespace
+
 std::unique_ptr<std::complex<double>[]> new_noise_vector(std::ptrdiff_t Mp)
 {
     std::unique_ptr<std::complex<double>[]> n;
-    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); }, "not enough memory for the noise vector");
+    guarded_creation([&] { n.reset(new std::complex<double>[Mp]()); }, noise_memory);
     return n;
+}
+
+void plan_noise_vector(memory_plan& plan, std::ptrdiff_t Mp)
+{
+    plan.add(noise_memory, sizeof(std::complex<double>), {Mp});
 }
 
 double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,

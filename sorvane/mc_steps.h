@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "core/memory_plan.h"
 
 #include <cfloat>
 #include <cstddef>
@@ -12,6 +13,11 @@
 
 // The noise scale: the double nearest sqrt(1/2), which gives E|n_k|^2 = 1.
 constexpr double noise_scale = 0.7071067811865476;
+
+// The draws of a call go to the row sums D at a time, at most eight: the
+// table differences of a row group and a column block are then formed once
+// for D draws.
+inline int draws_per_batch(int sim_num) { return sim_num < 8 ? (sim_num > 1 ? sim_num : 1) : 8; }
 
 // Fills count noise samples scaled by `scale` into out.
 using noise_fill = void (*)(std::complex<double>* out, double scale, int count);
@@ -56,6 +62,8 @@ inline double row_log(double s_i, const complex_row_matrix S, int i, const std::
 
 // The noise vector of M' samples, both parts 0, created in a guarded region.
 std::unique_ptr<std::complex<double>[]> new_noise_vector(std::ptrdiff_t Mp);
+// Counts that vector into `plan`.
+void plan_noise_vector(memory_plan& plan, std::ptrdiff_t Mp);
 
 // result = R - ((E/sim_num + (A/sim_num)/L) / (T ln 2)), R = Ns*bits, with
 // "Nan occours 2." when A/sim_num is NaN and "Nan occours 3." when the result is.

@@ -14,6 +14,25 @@
 #include <cstddef>
 #include <memory>
 
+namespace {
+
+const char* const split_noise_memory = "not enough memory for the split noise vector";
+const char* const row_sums_memory = "not enough memory for the row sums";
+
+} // namespace
+
+void plan_mutual_info(memory_plan& plan, int sim_num, int Ns, int Nr, int T, int bits, sum_engine engine)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int D = draws_per_batch(sim_num);
+    plan_noise_vector(plan, static_cast<std::ptrdiff_t>(D) * dim.Mp);
+    plan_received_table(plan, dim.L, dim.Mp);
+    plan_packed_table(plan, dim.L, dim.Mp);
+    plan.add(split_noise_memory, sizeof(double), {2, D, dim.Mp});
+    plan.add(row_sums_memory, sizeof(double), {2, D, padded_count(dim.L)});
+    plan_call_index(plan, engine, dim.L, dim.Mp);
+}
+
 double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int sim_num, int Ns, int Nr, int T, int bits, simd_path path, noise_fill fill,
                         sum_engine engine, sum_engine* chosen)
@@ -24,12 +43,9 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     const int Mp = dim.Mp;
     const int L = dim.L;
 
-    // The draws go to the row sums D at a time: the table differences of a
-    // row group and a column block are then formed once for D draws. The
-    // draws are made, and their energies and logarithms summed, in the
+    // The draws are made, and their energies and logarithms summed, in the
     // order t = 1, 2, ... as one at a time.
-    constexpr int draws_at_once = 8;
-    const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
+    const int D = draws_per_batch(sim_num);
     std::unique_ptr<std::complex<double>[]> n = new_noise_vector(static_cast<std::ptrdiff_t>(D) * Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
 
@@ -45,9 +61,9 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         return mutual_info_of_table(S.get(), n.get(), sim_num, L, Mp, Ns, T, bits, fill);
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
-                     "not enough memory for the split noise vector");
+                     split_noise_memory);
     guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.Lp]); },
-                     "not enough memory for the row sums");
+                     row_sums_memory);
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
     double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;

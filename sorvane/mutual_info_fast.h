@@ -15,3 +15,8 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
                         int sim_num, int Ns, int Nr, int T, int bits,
                         simd_path path = simd_path::automatic, noise_fill fill = fill_gauss_noise,
                         sum_engine engine = sum_engine::automatic, sum_engine* chosen = nullptr);
+
+// Counts into `plan` the arrays mutual_info_fast creates for these counts,
+// in its order (they cover the plain kernel's, which it may fall back to).
+void plan_mutual_info(memory_plan& plan, int sim_num, int Ns, int Nr, int T, int bits,
+                      sum_engine engine = sum_engine::automatic);

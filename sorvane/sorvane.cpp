@@ -13,7 +13,11 @@ double kernel(const kernel_call& c)
 {
     return cal_mutual_info_c(c.H, c.X, c.noise_power, c.sim_num, c.Ns, c.Nr, c.T, c.bits);
 }
-const plugin_entry sorvane_entry = {5, "noise_power,Ns,and sim_num must be real", kernel};
+void plan(memory_plan& plan, const checked_sizes& c)
+{
+    plan_mutual_info(plan, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits);
+}
+const plugin_entry sorvane_entry = {5, "noise_power,Ns,and sim_num must be real", kernel, plan};
 } // namespace
 
 extern "C" SORVANE_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,

@@ -14,6 +14,19 @@
 #include <cstddef>
 #include <memory>
 
+namespace {
+const char* const inner_sums_memory = "not enough memory for the inner sums";
+} // namespace
+
+void plan_lower_bound(memory_plan& plan, int Ns, int Nr, int T, int bits, sum_engine engine)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    plan_received_table(plan, dim.L, dim.Mp);
+    plan_packed_table(plan, dim.L, dim.Mp);
+    plan.add(inner_sums_memory, sizeof(double), {2, padded_count(dim.L)});
+    plan_call_index(plan, engine, dim.L, dim.Mp);
+}
+
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path,
                         sum_engine engine, sum_engine* chosen)
@@ -36,7 +49,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     S.release();
     std::unique_ptr<double[]> inner;
     guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
-                     "not enough memory for the inner sums");
+                     inner_sums_memory);
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
     // The culling engine where it may be taken and pays (see

@@ -11,3 +11,7 @@
 double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
                         int Ns, int Nr, int T, int bits, simd_path path = simd_path::automatic,
                         sum_engine engine = sum_engine::automatic, sum_engine* chosen = nullptr);
+
+// Counts into `plan` the arrays lower_bound_fast creates for these counts,
+// in its order (they cover the plain kernel's, which it may fall back to).
+void plan_lower_bound(memory_plan& plan, int Ns, int Nr, int T, int bits, sum_engine engine = sum_engine::automatic);

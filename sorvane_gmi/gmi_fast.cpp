@@ -15,6 +15,31 @@
 #include <cstddef>
 #include <memory>
 
+namespace {
+
+const char* const split_noise_memory = "not enough memory for the split noise vector";
+const char* const row_sums_memory = "not enough memory for the row sums";
+const char* const bit_sums_memory = "not enough memory for the label-bit sums";
+
+} // namespace
+
+void plan_gmi(memory_plan& plan, int sim_num, int Ns, int Nr, int T, int bits, sum_engine engine)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int D = draws_per_batch(sim_num);
+    const int m = dim.Np * bits;
+    const int Lp = padded_count(dim.L);
+    plan_noise_vector(plan, static_cast<std::ptrdiff_t>(D) * dim.Mp);
+    plan_received_table(plan, dim.L, dim.Mp);
+    plan_packed_table(plan, dim.L, dim.Mp);
+    plan_packed_label_bits(plan, dim.L, m);
+    plan.add(split_noise_memory, sizeof(double), {2, D, dim.Mp});
+    plan.add(row_sums_memory, sizeof(double), {D, m + 1, Lp});
+    plan.add(row_sums_memory, sizeof(double), {D, Lp});
+    plan.add(bit_sums_memory, sizeof(double), {2, m});
+    plan_call_index(plan, engine, dim.L, dim.Mp);
+}
+
 double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
                 int T, int bits, const int* labels, double* per_bit, simd_path path, noise_fill fill,
                 sum_engine engine, sum_engine* chosen)
@@ -23,10 +48,9 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     const int Mp = dim.Mp;
     const int L = dim.L;
     const int m = dim.Np * bits;
-    // The draws go to the row sums D at a time, made and summed in the order
-    // t = 1, 2, ... as one at a time (as in mutual_info_fast).
-    constexpr int draws_at_once = 8;
-    const int D = sim_num < draws_at_once ? (sim_num > 1 ? sim_num : 1) : draws_at_once;
+    // The draws are made and summed in the order t = 1, 2, ... as one at a
+    // time.
+    const int D = draws_per_batch(sim_num);
     std::unique_ptr<std::complex<double>[]> n = new_noise_vector(static_cast<std::ptrdiff_t>(D) * Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
     packed_table table;
@@ -45,13 +69,12 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels, L, m, label_bits);
     std::unique_ptr<double[]> noise_parts, sums, floors, G;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
-                     "not enough memory for the split noise vector");
+                     split_noise_memory);
     guarded_creation([&] {
         sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.Lp]);
         floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.Lp]);
-    }, "not enough memory for the row sums");
-    guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); },
-                     "not enough memory for the label-bit sums");
+    }, row_sums_memory);
+    guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); }, bit_sums_memory);
     double* a = G.get() + m;
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;

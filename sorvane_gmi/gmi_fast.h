@@ -16,3 +16,9 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
                 int T, int bits, const int* labels, double* per_bit, simd_path path = simd_path::automatic,
                 noise_fill fill = fill_gauss_noise, sum_engine engine = sum_engine::automatic,
                 sum_engine* chosen = nullptr);
+
+// Counts into `plan` the arrays gmi_fast creates for these counts, in its
+// order (they cover the plain kernel's, which it may fall back to, but for
+// arrays of at most 3m <= 90 doubles).
+void plan_gmi(memory_plan& plan, int sim_num, int Ns, int Nr, int T, int bits,
+              sum_engine engine = sum_engine::automatic);

@@ -36,6 +36,8 @@ std::string shown(double v)
     return printed("%.17g", v);
 }
 
+const char* const labels_memory = "not enough memory for the labels";
+
 std::string at(std::ptrdiff_t i) { return "labels(" + std::to_string(i + 1) + ")"; }
 
 // The labels input, refused with what is wrong with it, in this order:
@@ -45,7 +47,7 @@ std::string at(std::ptrdiff_t i) { return "labels(" + std::to_string(i + 1) + ")
 std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
 {
     std::unique_ptr<int[]> labels;
-    guarded_creation([&] { labels.reset(new int[L]); }, "not enough memory for the labels");
+    guarded_creation([&] { labels.reset(new int[L]); }, labels_memory);
     if (nrhs < 6) {
         for (int i = 0; i < L; ++i)
             labels[i] = i;
@@ -71,7 +73,7 @@ std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
     }
     // Where each label was first seen, -1 for none yet.
     std::unique_ptr<int[]> first;
-    guarded_creation([&] { first.reset(new int[L]); }, "not enough memory for the labels");
+    guarded_creation([&] { first.reset(new int[L]); }, labels_memory);
     for (int i = 0; i < L; ++i)
         first[i] = -1;
     for (int i = 0; i < L; ++i) {
@@ -83,13 +85,19 @@ std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
     return labels;
 }
 
-const plugin_entry sorvane_gmi_entry = {5, "noise_power,Ns,and sim_num must be real", nullptr, 6, 2};
+const plugin_entry sorvane_gmi_entry = {5, "noise_power,Ns,and sim_num must be real", nullptr, nullptr, 6, 2};
 
 void gmi_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     const checked_sizes c = check_inputs(sorvane_gmi_entry, nlhs, nrhs, prhs);
     const int m = c.Ns * c.dim.T * c.dim.bits;
     const int L = candidate_count(m);
+    // The labels and their check's first sightings, the copies and the
+    // kernel's arrays, counted before any is created.
+    memory_plan plan = machine_memory_plan();
+    plan.add(labels_memory, sizeof(int), {2, L});
+    plan_inputs(plan, c);
+    plan_gmi(plan, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits);
     const std::unique_ptr<int[]> labels = checked_labels(nrhs, prhs, L);
     complex_rows H;
     complex_rows X;

@@ -69,6 +69,9 @@ sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5
 # the fast path's checks: the rounding mode, and the glibc whose exp the
 # vector lanes reproduce
 fegetround@GLIBC_2.2.5 gnu_get_libc_version@GLIBC_2.2.5
+# the machine's physical memory, against which a call's arrays are counted
+# before any is created
+sysinfo@GLIBC_2.2.5
 # libgcc_s's unwinder, for the C++ exceptions inside a plug-in
 _Unwind_DeleteException@GCC_3.0 _Unwind_GetDataRelBase@GCC_3.0 _Unwind_GetIPInfo@GCC_4.2.0
 _Unwind_GetLanguageSpecificData@GCC_3.0 _Unwind_GetRegionStart@GCC_3.0
