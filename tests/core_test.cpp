@@ -1,11 +1,17 @@
 #include "core/complex_rows.h"
 #include "core/dimensions.h"
+#include "core/memory_plan.h"
 #include "core/received_table.h"
+#include "stdout_capture.h"
 #include "support.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <new>
+#include <string>
+#include <vector>
 
 TEST(ComplexRows, NewMatrixHoldsPositiveZeroEverywhere)
 {
@@ -195,3 +201,62 @@ TEST(ReceivedTable, EmptyBlocks)
         EXPECT_TRUE(same_bits(0.5, H.get()[0][0].imag()));
     }
 }
+
+// A plan refuses at the array whose bytes take its running total past the
+// limit, with that array's message and one report line of what the call
+// needs; a product or a total beyond PTRDIFF_MAX is refused at any limit.
+TEST(MemoryPlan, RefusesAtTheArrayThatPassesTheLimit)
+{
+    constexpr std::ptrdiff_t most = PTRDIFF_MAX;
+    struct array {
+        const char* message;
+        std::ptrdiff_t size;
+        std::ptrdiff_t counts[3];   // trailing ones take no part
+    };
+    const struct {
+        const char* name;
+        std::ptrdiff_t limit;
+        std::vector<array> arrays;
+        const char* refused;   // null: every array is counted
+        const char* report;
+    } cases[] = {
+        {"exactly the limit", 1000, {{"a", 8, {5, 10, 1}}, {"b", 6, {10, 10, 1}}, {"c", 4, {0, 7, 1}}}, nullptr, ""},
+        {"one byte over, at the second", 1000, {{"a", 8, {5, 10, 1}}, {"b", 601, {1, 1, 1}}, {"c", 1, {1, 1, 1}}}, "b",
+         "Standard exception: the call needs 1001 bytes of memory, more than the 1000 bytes of the machine\n"},
+        {"the first alone", 99, {{"a", 1, {100, 1, 1}}}, "a",
+         "Standard exception: the call needs 100 bytes of memory, more than the 99 bytes of the machine\n"},
+        {"a product past 2^63", most, {{"a", 16, {1LL << 31, 1LL << 31, 2}}}, "a",
+         "Standard exception: the call needs more than 2^63 bytes of memory\n"},
+        {"a total past 2^63", most, {{"a", 1, {most / 2 + 1, 1, 1}}, {"b", 1, {most / 2 + 1, 1, 1}}}, "b",
+         "Standard exception: the call needs more than 2^63 bytes of memory\n"},
+    };
+    for (const auto& c : cases) {
+        memory_plan plan(c.limit);
+        stdout_capture capture;
+        std::string refused = "(counted)";
+        try {
+            for (const array& a : c.arrays)
+                plan.add(a.message, a.size, {a.counts[0], a.counts[1], a.counts[2]});
+        } catch (const call_error& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(capture.finish(), c.report) << c.name;
+        EXPECT_EQ(refused, c.refused ? c.refused : "(counted)") << c.name;
+        if (c.refused == nullptr) {
+            EXPECT_EQ(plan.total(), c.limit) << c.name;
+        }
+    }
+}
+
+#if defined(__linux__)
+// The limit is the memory the kernel reports, read here from its file.
+TEST(MemoryPlan, PhysicalMemoryIsTheKernelsMemTotal)
+{
+    std::FILE* f = std::fopen("/proc/meminfo", "r");
+    ASSERT_NE(f, nullptr);
+    long long kib = 0;
+    ASSERT_EQ(std::fscanf(f, "MemTotal: %lld kB", &kib), 1);
+    std::fclose(f);
+    EXPECT_EQ(physical_memory(), kib * 1024);
+}
+#endif

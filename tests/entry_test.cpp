@@ -1,11 +1,16 @@
 // The entry point in-process, with operator new replaced so that the n-th
-// allocation fails and every allocation is counted: each failure is reported,
-// ends the call through the error report, and leaves nothing behind.
+// allocation fails and every allocation and its bytes are counted: each
+// failure is reported, ends the call through the error report, and leaves
+// nothing behind; and the memory a call plans covers what it takes.
 #include "gateway/gateway.h"
 #include "host.h"
+#include "sorvane/mutual_info_fast.h"
 #include "sorvane_floor/lower_bound_fast.h"
 #include "sorvane_floor/lower_bound_plain.h"
+#include "sorvane_gmi/gmi_fast.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <set>
@@ -17,25 +22,37 @@ namespace {
 long live_allocations = 0;
 long allocations_made = 0;
 long fail_countdown = 0;   // the allocation that brings it to 0 fails
+std::ptrdiff_t live_bytes = 0;
+std::ptrdiff_t peak_bytes = 0;
+// Each block's size is kept in front of it, in a header that keeps malloc's
+// alignment.
+constexpr std::size_t header = alignof(std::max_align_t);
 } // namespace
 
 void* operator new(std::size_t size)
 {
     if (fail_countdown > 0 && --fail_countdown == 0)
         throw std::bad_alloc();
-    void* p = std::malloc(size == 0 ? 1 : size);
+    char* p = static_cast<char*>(std::malloc(header + size));
     if (p == nullptr)
         throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(p) = size;
     ++live_allocations;
     ++allocations_made;
-    return p;
+    live_bytes += static_cast<std::ptrdiff_t>(size);
+    peak_bytes = live_bytes > peak_bytes ? live_bytes : peak_bytes;
+    return p + header;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
 void operator delete(void* p) noexcept
 {
     if (p != nullptr) {
+        // Through the address: the compiler takes p - header for a read
+        // before an array.
+        char* block = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) - header);
         --live_allocations;
-        std::free(p);
+        live_bytes -= static_cast<std::ptrdiff_t>(*reinterpret_cast<std::size_t*>(block));
+        std::free(block);
     }
 }
 void operator delete[](void* p) noexcept { operator delete(p); }
@@ -50,12 +67,15 @@ namespace {
 mex_function target = mexFunction;
 long fail_at = 0;
 long made_in_call = 0;
+std::ptrdiff_t peak_in_call = 0;   // the most bytes held at once, above those before the call
 long live_delta = 0;
 
 void counted(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
     const long live = live_allocations;
     const long made = allocations_made;
+    const std::ptrdiff_t bytes = live_bytes;
+    peak_bytes = live_bytes;
     fail_countdown = fail_at;
     char text[256] = "";
     bool failed = false;
@@ -67,6 +87,7 @@ void counted(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     }
     fail_countdown = 0;
     made_in_call = allocations_made - made;
+    peak_in_call = peak_bytes - bytes;
     live_delta = live_allocations - live;
     if (failed)
         throw stand_in_mex_error(text);
@@ -199,6 +220,7 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 namespace {
 double throws_kernel_error(const kernel_call&) { throw call_error("NaN occours 1."); }
 double throws_foreign(const kernel_call&) { throw 42; }
+void plans_nothing(memory_plan&, const checked_sizes&) {}
 
 const plugin_entry* entry_under_test = nullptr;
 void entry_function(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
@@ -215,7 +237,7 @@ TEST(EntryErrors, KernelFailuresCrossOnceWithTheirTextAndReleaseEverything)
         {throws_foreign, "unexpected internal error"},
     };
     for (const auto& c : cases) {
-        const plugin_entry entry = {5, "noise_power,Ns,and sim_num must be real", c.kernel};
+        const plugin_entry entry = {5, "noise_power,Ns,and sim_num must be real", c.kernel, plans_nothing};
         entry_under_test = &entry;
         target = entry_function;
         fail_at = 0;
@@ -226,4 +248,63 @@ TEST(EntryErrors, KernelFailuresCrossOnceWithTheirTextAndReleaseEverything)
         EXPECT_EQ(live_delta, 0);
     }
     target = mexFunction;
+}
+
+// The plan a call makes before it creates anything covers the most bytes it
+// then holds at once, but for arrays of a size bounded by the frame's
+// 64 x 64 and the label bits' 30 (at most `unplanned` bytes together here):
+// an array that grows with the dimensions and is left out of the plan would
+// let a call too large for the machine take its memory. L = 8192 candidates
+// of one entry on M' = 4 receive dimensions, so that every such array is
+// several times `unplanned` and the automatic engine builds the culling
+// index (from 1,024 candidates on).
+TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
+{
+    constexpr int L = 8192, Mp = 4;
+    constexpr std::ptrdiff_t unplanned = 4096;
+    std::vector<std::vector<std::complex<double>>> x(L);
+    for (int k = 0; k < L; ++k)
+        x[k] = {{(k % 128) - 63.5, (k / 128) - 31.5}};
+    const mx_ptr X = complex_matrix(x);
+    const mx_ptr H = complex_matrix({{{1, 0.5}}, {{0.3, -0.2}}, {{-0.7, 0.1}}, {{0.2, 0.9}}});
+    const mx_ptr noise_power = real_scalar(0.01), Ns = real_scalar(1), sim_num = real_scalar(9);
+
+    const auto inputs = [](memory_plan& plan) {
+        plan.add_complex_rows("", Mp, 1);
+        plan.add_complex_rows("", L, 1);
+    };
+    const struct {
+        const char* name;
+        mex_function entry;
+        const mxArray* H;
+        void (*plan)(memory_plan&);
+    } cases[] = {
+        {"sorvane", mexFunction, H.get(), [](memory_plan& p) { plan_mutual_info(p, 9, 1, Mp, 1, 13); }},
+        {"sorvane_gmi", sorvane_gmi_mexFunction, H.get(), [](memory_plan& p) {
+             p.add("", sizeof(int), {2, L});
+             plan_gmi(p, 9, 1, Mp, 1, 13);
+         }},
+    };
+    for (const auto& c : cases) {
+        memory_plan plan(PTRDIFF_MAX);
+        inputs(plan);
+        c.plan(plan);
+        target = c.entry;
+        fail_at = 0;
+        const host_result r = call_host(counted, 1, {c.H, X.get(), noise_power.get(), Ns.get(), sim_num.get()});
+        ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
+        EXPECT_LE(peak_in_call, plan.total() + unplanned) << c.name;
+    }
+    target = mexFunction;
+
+    // The bound's kernel alone, on copies made before it.
+    complex_rows Hc, Xc;
+    fill_rows(Hc, {{{1, 0.5}}, {{0.3, -0.2}}, {{-0.7, 0.1}}, {{0.2, 0.9}}});
+    fill_rows(Xc, x);
+    memory_plan plan(PTRDIFF_MAX);
+    plan_lower_bound(plan, 1, Mp, 1, 13);
+    const std::ptrdiff_t before = live_bytes;
+    peak_bytes = live_bytes;
+    lower_bound_fast(Hc.get(), Xc.get(), 0.01, 1, Mp, 1, 13);
+    EXPECT_LE(peak_bytes - before, plan.total() + unplanned) << "sorvane_floor";
 }
