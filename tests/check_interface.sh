@@ -126,6 +126,16 @@ for plugin in $plugins; do
         echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
             fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
     done
+    # A forwarder of mex/linux/glibc_floor.c that the linker bound to itself
+    # (built where name@GLIBC_2.2.5 is the default version): the name is
+    # defined in the plug-in and no glibc version of it is imported.
+    symtab=$(readelf -sW "$file")
+    echo "$symtab" | grep -q "Symbol table '.symtab'" || fail "$plugin has no symbol table: its glibc forwarders cannot be checked"
+    for name in exp log pthread_once; do
+        [ -n "$(echo "$symtab" | awk -v n="$name" '$8 == n && $7 != "UND" && $4 == "FUNC"')" ] || continue
+        echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
+            fail "$plugin defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
+    done
 
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')
     [ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 libgcc_s.so.1 libm.so.6 libmex.so libmx.so libpthread.so.0 " ] ||
