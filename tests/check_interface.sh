@@ -61,6 +61,10 @@ gettext@GLIBC_2.2.5 dgettext@GLIBC_2.2.5 bind_textdomain_codeset@GLIBC_2.2.5
 # (guard.o), and nothing else
 pthread_mutex_lock@GLIBC_2.2.5 pthread_mutex_unlock@GLIBC_2.2.5 pthread_once@GLIBC_2.2.5
 syscall@GLIBC_2.2.5
+# the libstdc++ of GCC 10 (built on Debian 11): its test of whether
+# libpthread is loaded (a weak __pthread_key_create), and __cxa_pure_virtual's
+# message written to descriptor 2
+__pthread_key_create@GLIBC_2.2.5 write@GLIBC_2.2.5
 # the noise and its seed, and the mathematics (exp and log at their oldest
 # entry points, see mex/linux/glibc_floor.c); the clang build calls sin and
 # cos where GCC calls sincos, and trunc where GCC inlines it
