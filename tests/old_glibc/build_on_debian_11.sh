@@ -82,9 +82,15 @@ trap - EXIT
 . "$here/host.sh"
 mkdir -p "$inside/host" "$work/build_native"
 in_root "$(declare -f build_host); build_host gcc g++ /sorvane_build/host /sorvane_build/src"
-in_root 'cd /sorvane_build/host && LD_LIBRARY_PATH=. timeout 120 ./load_host ../build' >"$work/built_there.txt" 2>&1 || true
+ran() {   # WHAT EXIT_STATUS: a word on a run that did not end well
+    [ "$2" -eq 124 ] && fail "$1: no end within the time limit (a call that never returns)"
+    [ "$2" -eq 0 ] || [ "$2" -eq 124 ] || fail "$1: exit status $2"
+}
+rc=0
+in_root 'cd /sorvane_build/host && LD_LIBRARY_PATH=. timeout 60 ./load_host ../build' >"$work/built_there.txt" 2>&1 || rc=$?
+ran "the C host on the .mexa64 files built on Debian 11" $rc
 build_host cc c++ "$work/build_native" "$src"
-(cd "$work/build_native" && LD_LIBRARY_PATH=. timeout 120 ./load_host "$build") >"$work/built_here.txt" 2>&1 || true
+(cd "$work/build_native" && LD_LIBRARY_PATH=. timeout 60 ./load_host "$build") >"$work/built_here.txt" 2>&1 || true
 if diff -u "$work/built_here.txt" "$work/built_there.txt"; then
     echo "the .mexa64 files built on Debian 11: $(grep -c . "$work/built_there.txt") lines of calls, as this machine's"
 else
@@ -93,10 +99,14 @@ fi
 grep -qx done "$work/built_there.txt" || fail "the host did not finish its calls on the plug-ins built on Debian 11"
 
 # The module built there, in Debian 11's Python, against this machine's.
+rc=0
 in_root 'cd /sorvane_build && PYTHONPATH=build/python PYTHONDONTWRITEBYTECODE=1 timeout 60 python3 src/tests/old_glibc/python_calls.py' \
-    >"$work/python_there.txt" 2>&1 || fail "the module built on Debian 11: import and calls (exit $?)"
+    >"$work/python_there.txt" 2>&1 || rc=$?
+ran "the module built on Debian 11, imported and called in its Python" $rc
+rc=0
 PYTHONPATH=$build/python PYTHONDONTWRITEBYTECODE=1 timeout 60 /usr/bin/python3 "$here/python_calls.py" \
-    >"$work/python_here.txt" 2>&1 || fail "this machine's module: import and calls (exit $?)"
+    >"$work/python_here.txt" 2>&1 || rc=$?
+ran "this machine's module, imported and called" $rc
 if diff -u "$work/python_here.txt" "$work/python_there.txt"; then
     cat "$work/python_there.txt"
 else
