@@ -61,6 +61,10 @@ gettext@GLIBC_2.2.5 dgettext@GLIBC_2.2.5 bind_textdomain_codeset@GLIBC_2.2.5
 # (guard.o), and nothing else
 pthread_mutex_lock@GLIBC_2.2.5 pthread_mutex_unlock@GLIBC_2.2.5 pthread_once@GLIBC_2.2.5
 syscall@GLIBC_2.2.5
+# the libstdc++ of GCC 10 (built on Debian 11): its test of whether
+# libpthread is loaded (a weak __pthread_key_create), and __cxa_pure_virtual's
+# message written to descriptor 2
+__pthread_key_create@GLIBC_2.2.5 write@GLIBC_2.2.5
 # the noise and its seed, and the mathematics (exp and log at their oldest
 # entry points, see mex/linux/glibc_floor.c); the clang build calls sin and
 # cos where GCC calls sincos, and trunc where GCC inlines it
@@ -128,6 +132,16 @@ for plugin in $plugins; do
     for name in $math; do
         echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
             fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
+    done
+    # A forwarder of mex/linux/glibc_floor.c that the linker bound to itself
+    # (built where name@GLIBC_2.2.5 is the default version): the name is
+    # defined in the plug-in and no glibc version of it is imported.
+    symtab=$(readelf -sW "$file")
+    echo "$symtab" | grep -q "Symbol table '.symtab'" || fail "$plugin has no symbol table: its glibc forwarders cannot be checked"
+    for name in exp log pthread_once; do
+        [ -n "$(echo "$symtab" | awk -v n="$name" '$8 == n && $7 != "UND" && $4 == "FUNC"')" ] || continue
+        echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
+            fail "$plugin defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
     done
 
     needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort | tr '\n' ' ')

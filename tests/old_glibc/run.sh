@@ -1,53 +1,22 @@
 #!/usr/bin/env bash
-# Loads the four Linux plug-ins on Debian 11 (glibc 2.31), in a chroot made with
-# debootstrap and kept in the build folder: a C host built there with its own
-# compiler (the stand-in libmx, a libmex whose error report longjmps as
-# MATLAB's does) makes a fixed list of calls, and its output must be the same,
-# byte for byte, as that of the same host built and run on this machine.
-# Exits 77 (reported as skipped) where no chroot can be made.
+# Loads the four Linux plug-ins built here on Debian 11 (glibc 2.31), in the
+# root that make_root.sh keeps in the build folder: a C host built there with
+# its own compiler (the stand-in libmx, a libmex whose error report longjmps
+# as MATLAB's does) makes a fixed list of calls, and its output must be the
+# same, byte for byte, as that of the same host built and run on this
+# machine. Exits 77 (reported as skipped) where no root can be made.
 # Usage: run.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
 work=$build/old_glibc
 root=$work/bullseye
-mkdir -p "$work"
 
-skip() {
-    echo "SKIPPED: $*"
-    exit 77
-}
-
-[ "$(id -u)" -eq 0 ] || skip "making and entering a chroot needs root"
-command -v debootstrap >/dev/null || skip "debootstrap is not installed"
-
-if [ ! -f "$root/.complete" ]; then
-    # The Debian archive this machine's apt already uses (not its security
-    # or updates suites).
-    mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE) $(TARGET_OF)' 2>/dev/null |
-             awk '$3 == "deb" && $2 !~ /-/ {print $1; exit}')
-    [ -n "$mirror" ] || skip "apt's configuration names no Debian archive"
-    echo "making a Debian 11 chroot from $mirror (about a minute, once per build folder)"
-    rm -rf "$root"
-    mkdir -p "$root"
-    if ! debootstrap --variant=minbase --include=g++,libc6-dev bullseye "$root" "$mirror" \
-            >"$work/debootstrap.log" 2>&1; then
-        tail -n 5 "$work/debootstrap.log"
-        rm -rf "$root"
-        skip "debootstrap could not make the chroot from $mirror (log: $work/debootstrap.log)"
-    fi
-    touch "$root/.complete"
-fi
+bash "$src/tests/old_glibc/make_root.sh" "$build" || exit $?
 echo "chroot: $(chroot "$root" ldd --version | head -n 1)"
 
 # The same host, from the same sources, in both places.
-build_host() {   # CC CXX DIR SRC: builds libmx.so, libmex.so and load_host in DIR
-    (cd "$3" &&
-     $2 -O2 -fPIC -shared -o libmx.so "$4/mex/stand_in/mx.cpp" \
-         -Wl,--version-script="$4/mex/libmx.map" -Wl,-soname,libmx.so &&
-     $1 -O2 -fPIC -shared -o libmex.so "$4/tests/old_glibc/longjmp_mex.c" -Wl,-soname,libmex.so &&
-     $1 -O2 -I"$4" -o load_host "$4/tests/old_glibc/load_host.c" -L. -lmx -lmex -ldl -lm)
-}
+. "$src/tests/old_glibc/host.sh"
 
 inside=$root/sorvane
 rm -rf "$inside"
@@ -57,13 +26,13 @@ cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
 cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
    "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
-chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. ./load_host plugins' >"$work/old.txt" 2>&1 || true
+chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. timeout 120 ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
 native=$work/native
 rm -rf "$native"
 mkdir -p "$native"
 build_host cc c++ "$native" "$src"
-(cd "$native" && LD_LIBRARY_PATH=. ./load_host "$build") >"$work/new.txt" 2>&1 || true
+(cd "$native" && LD_LIBRARY_PATH=. timeout 120 ./load_host "$build") >"$work/new.txt" 2>&1 || true
 
 status=0
 if ! diff -u "$work/new.txt" "$work/old.txt"; then
