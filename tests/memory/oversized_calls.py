@@ -120,6 +120,7 @@ def check(name, argv, env, message):
     output, peak, ended = run_child(argv, env)
     lines = [l for l in output.splitlines() if l.startswith(("REFUSED", "ANSWERED"))]
     problems = []
+    seconds = "-"
     if ended:
         problems.append(ended)
     if peak >= RSS_LIMIT:
@@ -135,7 +136,7 @@ def check(name, argv, env, message):
     if "Standard exception: the call needs" not in output:
         problems.append("no report of what the call needs")
     status = "ok" if not problems else "FAIL: " + "; ".join(problems)
-    print("%-48s peak %6.1f MiB  %s" % (name, peak / 2**20, status))
+    print("%-48s refused in %5s s, peak %6.1f MiB  %s" % (name, seconds, peak / 2**20, status))
     if problems:
         print("    output: " + output.strip().replace("\n", "\n            "))
     return not problems
