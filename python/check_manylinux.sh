@@ -42,15 +42,10 @@ for name in exp log; do
     echo "$imported" | grep -qx "$name@GLIBC_2.2.5" ||
         fail "imports $name as $(echo "$imported" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
 done
-# A forwarder of mex/linux/glibc_floor.c (a local definition of exp, log or
-# pthread_once) must reach glibc. Built where name@GLIBC_2.2.5 is the default
-# version, the linker binds the forwarder's call to the forwarder itself: the
-# module then defines the name and imports no glibc version of it.
-symtab=$(readelf -sW "$file")
-echo "$symtab" | grep -q "Symbol table '.symtab'" || fail "no symbol table: the glibc forwarders cannot be checked"
-for name in exp log pthread_once; do
-    [ -n "$(echo "$symtab" | awk -v n="$name" '$8 == n && $7 != "UND" && $4 == "FUNC"')" ] || continue
-    echo "$imported" | grep -qx "$name@GLIBC_2.2.5" ||
+# Every forwarder of mex/linux/glibc_floor.c reaches glibc.
+. "$(dirname "$0")/../mex/linux/self_bound_forwarders.sh"
+for name in $(self_bound_forwarders "$file" "$imported"); do
+    [ "$name" = no-symbol-table ] && fail "no symbol table: the glibc forwarders cannot be checked" ||
         fail "defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
 done
 

@@ -6,6 +6,7 @@ set -u
 build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../mex/linux/self_bound_forwarders.sh"
 
 # Dynamic symbols as "NAME@VERSION" (or "NAME" when unversioned), defined or imported.
 defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
@@ -133,14 +134,9 @@ for plugin in $plugins; do
         echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
             fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
     done
-    # A forwarder of mex/linux/glibc_floor.c that the linker bound to itself
-    # (built where name@GLIBC_2.2.5 is the default version): the name is
-    # defined in the plug-in and no glibc version of it is imported.
-    symtab=$(readelf -sW "$file")
-    echo "$symtab" | grep -q "Symbol table '.symtab'" || fail "$plugin has no symbol table: its glibc forwarders cannot be checked"
-    for name in exp log pthread_once; do
-        [ -n "$(echo "$symtab" | awk -v n="$name" '$8 == n && $7 != "UND" && $4 == "FUNC"')" ] || continue
-        echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
+    # Every forwarder of mex/linux/glibc_floor.c reaches glibc.
+    for name in $(self_bound_forwarders "$file" "$imports"); do
+        [ "$name" = no-symbol-table ] && fail "$plugin has no symbol table: its glibc forwarders cannot be checked" ||
             fail "$plugin defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
     done
 
