@@ -6,7 +6,7 @@
 # The slice depends on t, T and the study alone, not on the array the task
 # is submitted in, so a failed task reruns by itself into the same folder:
 #   sbatch --array=5 --output='OUT_DIR/slurm-%A_%a.out' ergodic_array.sh STUDY OUT_DIR
-# and then the merge again (ergodic_merge.sh; see docs/slurm.md).
+# and then the merge again (see ergodic_merge.sh, and docs/slurm.md in the sources).
 # SORVANE_PATH, when set (sbatch exports the submitting environment by
 # default), takes the place of the one in ergodic_run.txt.
 #SBATCH --job-name=sorvane-ergodic
@@ -30,7 +30,9 @@ task=${SLURM_ARRAY_TASK_ID:-}
 case $task in
     '' | *[!0-9]*) fail "not an array task (no SLURM_ARRAY_TASK_ID): submit it with sbatch --array=1-$tasks" ;;
 esac
-[ "$task" -ge 1 ] && [ "$task" -le "$tasks" ] || fail "task $task is not one of the run's tasks 1..$tasks"
+if [ "$task" -lt 1 ] || [ "$task" -gt "$tasks" ]; then
+    fail "task $task is not one of the run's tasks 1..$tasks"
+fi
 path=${SORVANE_PATH:-$(value path)}
 file=$out/slice_${run}_${task}.mat
 # The slice is written under another name and renamed once complete: a

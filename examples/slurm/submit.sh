@@ -11,7 +11,8 @@
 # SBATCH_OPTIONS; sbatch's own SBATCH_* variables work as well.
 # Exits 0 only when every task and the merge completed; otherwise it names
 # the first task that failed or was cancelled and prints the commands that
-# rerun the failed tasks and merge again (docs/slurm.md).
+# rerun the failed tasks and merge again (see ergodic_array.sh, and
+# docs/slurm.md in the sources).
 set -eu
 fail() {
     echo "submit.sh: $*" >&2
@@ -26,9 +27,24 @@ esac
 mkdir -p "${3:-ergodic_out}"
 out=$(cd "${3:-ergodic_out}" && pwd)
 runfile=$out/ergodic_run.txt
+ranges() { # ascending task numbers, one a line -> 3,5-7 (as sbatch --array takes them)
+    awk 'NR == 1 { a = b = $1; next }
+         $1 == b + 1 { b = $1; next }
+         { printf "%s%s,", a, (a == b ? "" : "-" b); a = b = $1 }
+         END { if (NR) printf "%s%s\n", a, (a == b ? "" : "-" b) }'
+}
 if [ -e "$runfile" ] || compgen -G "$out/slice_*.mat" >/dev/null || compgen -G "$out/ergodic_*" >/dev/null; then
     old=$(sed -n 's/^run=//p' "$runfile" 2>/dev/null | head -n 1)
-    fail "$out already holds a run${old:+ ($old)}: give a new folder (to finish that run instead, rerun its failed tasks and merge again: docs/slurm.md)"
+    old_tasks=$(sed -n 's/^tasks=//p' "$runfile" 2>/dev/null | head -n 1)
+    if [ -z "$old" ]; then
+        what="files of an earlier run"
+    elif [ -f "$out/ergodic_$old.txt" ]; then
+        what="run $old, merged in ergodic_$old.txt"
+    else
+        lost=$(for t in $(seq 1 "${old_tasks:-0}"); do [ -f "$out/slice_${old}_$t.mat" ] || echo "$t"; done | ranges)
+        what="run $old, not merged${lost:+ (tasks without a slice: $lost)}"
+    fi
+    fail "$out already holds $what: give a new folder, or finish that run by rerunning its failed tasks and merging again (see ergodic_array.sh)"
 fi
 root=$(cd "$here/../.." && pwd)
 export SORVANE_PATH=${SORVANE_PATH:-$root/build/octave:$root/toolbox:$here}
@@ -89,7 +105,7 @@ if ctl=$(scontrol -o show job "$array" 2>/dev/null); then
     while read -r line; do
         ids=$(echo "$line" | sed -n 's/.* ArrayTaskId=\([^ ]*\).*/\1/p')
         st=$(echo "$line" | sed -n 's/.* JobState=\([^ ]*\).*/\1/p')
-        [ -n "$ids" ] && [ -n "$st" ] || continue
+        if [ -z "$ids" ] || [ -z "$st" ]; then continue; fi
         for t in $(expand "$ids"); do [ -n "${state[t]:-}" ] || state[t]=$st; done
     done <<<"$ctl"
 fi
@@ -113,10 +129,7 @@ if [ ${#failed[@]} -gt 0 ]; then
     how=${st:+ended $st}
     how=${how:-has no final state from Slurm}
     [ -f "$out/slice_${run}_$t.mat" ] || how="$how and left no slice"
-    list=$(printf '%s\n' "${failed[@]}" | awk 'NR == 1 { a = b = $1; next }
-        $1 == b + 1 { b = $1; next }
-        { printf "%s%s,", a, (a == b ? "" : "-" b); a = b = $1 }
-        END { printf "%s%s\n", a, (a == b ? "" : "-" b) }')
+    list=$(printf '%s\n' "${failed[@]}" | ranges)
     {
         echo "submit.sh: task $t of $tasks (job ${array}_$t) $how; ${#failed[@]} of $tasks tasks of run $run failed: $list"
         grep -h '^error: ergodic' "$merge_log" 2>/dev/null || true

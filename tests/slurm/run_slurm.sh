@@ -159,7 +159,7 @@ die() {
 export SORVANE_PATH=$build/octave:$src/toolbox:$recipe:$src/tests/slurm
 export OCTAVE_HISTFILE=/dev/null
 mkdir -p "$work/cwd"
-cd "$work/cwd"
+cd "$work/cwd" || die "no folder $work/cwd"
 start=$(date +%s.%N)
 timeout 600 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/ok.log" 2>&1 &
 ok_pid=$!
@@ -192,6 +192,11 @@ grep -q "realisations of 2 x 2" "$work/cut.log" && die "the submission with a ca
 workspaces=$(find "$work" -name octave-workspace)
 [ -z "$workspaces" ] || die "the cancelled Octave left $workspaces"
 echo "a cancelled task: named, no table, no octave-workspace"
+if timeout 60 bash "$recipe/submit.sh" slurm_test_study 8 "$cut" >"$work/again.log" 2>&1; then
+    die "a second submission into $cut was not refused"
+fi
+grep -qF "submit.sh: $cut already holds run $cut_run, not merged (tasks without a slice: 5): give a new folder" \
+    "$work/again.log" || die "the refusal of a folder with a failed run does not say why"
 
 # The rerun of task 5 alone and the merge, as the submission printed them,
 # with SORVANE_PATH taken from the run's folder.
@@ -202,17 +207,17 @@ env -u SORVANE_PATH timeout 300 sbatch --wait --dependency=afterok:"${job%%;*}" 
 grep -q "^run $cut_run: 64 realisations" "$cut/ergodic_$cut_run.txt" || die "no table of run $cut_run after the rerun"
 echo "task 5 rerun by itself (job ${job%%;*}) and merged"
 
-# A second submission into a folder that holds a run.
+# A second submission into a folder that holds a merged run.
 if timeout 60 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/again.log" 2>&1; then
     die "a second submission into $ok was not refused"
 fi
-grep -qF "submit.sh: $ok already holds a run ($ok_run): give a new folder" "$work/again.log" ||
+grep -qF "submit.sh: $ok already holds run $ok_run, merged in ergodic_$ok_run.txt: give a new folder" "$work/again.log" ||
     die "the refusal of a reused folder does not say why"
 grep -q "realisations of" "$work/again.log" && die "the refused submission printed a table"
 [ "$(sed -n 's/^run=//p' "$ok/ergodic_run.txt")" = "$ok_run" ] || die "the refused submission changed $ok/ergodic_run.txt"
 echo "a reused folder: refused"
 
-cd "$work"
+cd "$work" || die "no folder $work"
 timeout 600 octave-cli --norc --no-history --no-window-system \
     --path "$build/octave" --path "$src/toolbox" --path "$recipe" --path "$src/tests/slurm" \
     --path "$src/tests/octave" \
