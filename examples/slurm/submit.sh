@@ -36,15 +36,18 @@ ranges() { # ascending task numbers, one a line -> 3,5-7 (as sbatch --array take
 if [ -e "$runfile" ] || compgen -G "$out/slice_*.mat" >/dev/null || compgen -G "$out/ergodic_*" >/dev/null; then
     old=$(sed -n 's/^run=//p' "$runfile" 2>/dev/null | head -n 1)
     old_tasks=$(sed -n 's/^tasks=//p' "$runfile" 2>/dev/null | head -n 1)
+    hint=", or finish that run by rerunning its failed tasks and merging again (see ergodic_array.sh)"
     if [ -z "$old" ]; then
         what="files of an earlier run"
+        hint=
     elif [ -f "$out/ergodic_$old.txt" ]; then
         what="run $old, merged in ergodic_$old.txt"
+        hint=
     else
         lost=$(for t in $(seq 1 "${old_tasks:-0}"); do [ -f "$out/slice_${old}_$t.mat" ] || echo "$t"; done | ranges)
         what="run $old, not merged${lost:+ (tasks without a slice: $lost)}"
     fi
-    fail "$out already holds $what: give a new folder, or finish that run by rerunning its failed tasks and merging again (see ergodic_array.sh)"
+    fail "$out already holds $what: give a new folder$hint"
 fi
 root=$(cd "$here/../.." && pwd)
 export SORVANE_PATH=${SORVANE_PATH:-$root/build/octave:$root/toolbox:$here}
