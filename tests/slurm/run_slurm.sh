@@ -165,8 +165,12 @@ timeout 600 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/ok.log" 2>
 ok_pid=$!
 SORVANE_TEST_HOLD=5:$hold timeout 600 bash "$recipe/submit.sh" slurm_test_study 8 "$cut" >"$work/cut.log" 2>&1 &
 cut_pid=$!
-for _ in $(seq 600); do [ -s "$hold" ] && break; sleep 0.2; done
-[ -s "$hold" ] || die "task 5 of the second submission did not start within 120 s"
+for _ in $(seq 600); do
+    [ -s "$hold" ] && break
+    kill -0 "$cut_pid" 2>/dev/null || break
+    sleep 0.2
+done
+[ -s "$hold" ] || die "task 5 of the second submission did not start (within 120 s)"
 scancel "$(cat "$hold")"
 wait "$ok_pid"
 ok_status=$?
