@@ -80,8 +80,15 @@ done
 # cluster keeps accounting, else from the controller (scontrol, which
 # forgets a job MinJobAge after its end, 300 s by default). A job id of
 # sacct is ARRAY_t, or ARRAY_[a-b,c] for tasks cancelled before they ran.
+# Accounting may lag behind the controller: a state of sacct that is not
+# final gives way to the controller's.
 declare -a state
 merge_state=
+final() {
+    case ${1:-} in
+        '' | PENDING | RUNNING | COMPLETING | CONFIGURING | REQUEUED* | RESIZING | SUSPENDED | STOPPED | SIGNALING | STAGE_OUT) return 1 ;;
+    esac
+}
 expand() { # "5-7,9%2" -> 5 6 7 9
     local part
     for part in $(echo "${1%%\%*}" | tr ',' ' '); do
@@ -109,10 +116,10 @@ if ctl=$(scontrol -o show job "$array" 2>/dev/null); then
         ids=$(echo "$line" | sed -n 's/.* ArrayTaskId=\([^ ]*\).*/\1/p')
         st=$(echo "$line" | sed -n 's/.* JobState=\([^ ]*\).*/\1/p')
         if [ -z "$ids" ] || [ -z "$st" ]; then continue; fi
-        for t in $(expand "$ids"); do [ -n "${state[t]:-}" ] || state[t]=$st; done
+        for t in $(expand "$ids"); do final "${state[t]:-}" || state[t]=$st; done
     done <<<"$ctl"
 fi
-[ -n "$merge_state" ] ||
+final "$merge_state" ||
     merge_state=$(scontrol -o show job "$merge" 2>/dev/null | sed -n 's/.* JobState=\([^ ]*\).*/\1/p' | head -n 1)
 
 # A task has succeeded when Slurm does not say otherwise and its slice of
@@ -129,8 +136,11 @@ rerun_merge="--output=$(printf %q "$out/slurm-%j-merge.out") $(printf %q "$here/
 if [ ${#failed[@]} -gt 0 ]; then
     t=${failed[0]}
     st=${state[t]:-}
-    how=${st:+ended $st}
-    how=${how:-has no final state from Slurm}
+    if final "$st"; then
+        how="ended $st"
+    else
+        how="has no final state from Slurm${st:+ ($st)}"
+    fi
     [ -f "$out/slice_${run}_$t.mat" ] || how="$how and left no slice"
     list=$(printf '%s\n' "${failed[@]}" | ranges)
     {
@@ -144,9 +154,17 @@ if [ ${#failed[@]} -gt 0 ]; then
     exit 1
 fi
 table=$out/ergodic_$run.txt
-if [ "$merge_state" != COMPLETED ] || [ ! -f "$table" ] || [ "$(head -c $((${#run} + 5)) "$table")" != "run $run:" ]; then
+written=
+[ -f "$table" ] && [ "$(head -c $((${#run} + 5)) "$table")" = "run $run:" ] && written=1
+if [ "$merge_state" != COMPLETED ] || [ -z "$written" ]; then
+    if final "$merge_state"; then
+        how="ended $merge_state"
+    else
+        how="has no final state from Slurm${merge_state:+ ($merge_state)}"
+    fi
+    [ -n "$written" ] || how="$how and wrote no table of this run"
     {
-        echo "submit.sh: every task of run $run completed, but the merge job $merge ${merge_state:+ended $merge_state and }wrote no table of this run ($merge_log):"
+        echo "submit.sh: every task of run $run completed, but the merge job $merge $how ($merge_log):"
         tail -n 5 "$merge_log" 2>/dev/null || true
         echo "To merge again: sbatch ${SBATCH_OPTIONS:-}${SBATCH_OPTIONS:+ }$rerun_merge"
     } >&2
