@@ -202,14 +202,20 @@ fi
 grep -qF "submit.sh: $cut already holds run $cut_run, not merged (tasks without a slice: 5): give a new folder" \
     "$work/again.log" || die "the refusal of a folder with a failed run does not say why"
 
-# The rerun of task 5 alone and the merge, as the submission printed them,
-# with SORVANE_PATH taken from the run's folder.
-job=$(env -u SORVANE_PATH sbatch --parsable --array=5 --output="$cut/slurm-%A_%a.out" \
-      "$recipe/ergodic_array.sh" slurm_test_study "$cut") || die "the rerun of task 5 was not submitted"
-env -u SORVANE_PATH timeout 300 sbatch --wait --dependency=afterok:"${job%%;*}" --output="$cut/slurm-%j-merge.out" \
-    "$recipe/ergodic_merge.sh" slurm_test_study "$cut" >/dev/null || die "the merge after the rerun of task 5 failed"
-grep -q "^run $cut_run: 64 realisations" "$cut/ergodic_$cut_run.txt" || die "no table of run $cut_run after the rerun"
-echo "task 5 rerun by itself (job ${job%%;*}) and merged"
+# The rerun of task 5 alone and the merge after it: the two commands that
+# the submission printed, run as printed, without SORVANE_PATH (the jobs
+# take it from the run's folder).
+commands=$(sed -n '/^To finish the run/{n;p;n;p}' "$work/cut.log")
+case $commands in *--array=5\ *) ;; *) die "the submission printed no rerun of task 5" ;; esac
+merge_job=$(env -u SORVANE_PATH bash -c "$commands" | sed -n 's/^Submitted batch job \([0-9]*\).*/\1/p')
+[ -n "$merge_job" ] || die "the printed commands did not submit a merge: $commands"
+for _ in $(seq 600); do
+    [ -z "$(squeue -h -j "$merge_job" 2>/dev/null)" ] && break
+    sleep 0.5
+done
+grep -q "^run $cut_run: 64 realisations" "$cut/ergodic_$cut_run.txt" 2>/dev/null ||
+    die "no table of run $cut_run after the rerun of task 5 and the merge (job $merge_job)"
+echo "task 5 rerun by itself and merged (job $merge_job)"
 
 # A second submission into a folder that holds a merged run.
 if timeout 60 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/again.log" 2>&1; then
