@@ -41,7 +41,7 @@ cmake -S . -B build && cmake --build build|skip: the build this test runs in, ma
 import numpy as np, sorvane|python
 /usr/bin/python3 -m build --no-isolation --wheel|skip: tests/python/test_wheel.py (the python_wheel test) runs these commands: the wheel built from the tree, installed into a fresh virtual environment and called, and pip install of the tree into another
 H = rayleigh_channels(2, 2, 7, 1:200) / sqrt(2);|octave|$a assert(isequal(w.mi.per_realisation, r.mi.per_realisation) && isequal(s.mi.per_realisation, r.mi.per_realisation(151:200)), 'sorvane_ergodic: workers or a slice differ');
-SORVANE_PATH=/opt/sorvane:/opt/sorvane/examples/slurm examples/slurm/submit.sh|skip: needs a Slurm cluster; the slurm_ergodic test (tests/slurm/run_slurm.sh) runs submit.sh on munged, slurmctld and slurmd started on the loopback address
+SORVANE_PATH=/opt/sorvane:/opt/sorvane/examples/slurm examples/slurm/submit.sh|skip: needs a Slurm cluster; the slurm_ergodic test (tests/slurm/run_slurm.sh) runs submit.sh, and the rerun of a cancelled task and the merge after it in this form (as submit.sh prints them), on munged, slurmctld and slurmd started on the loopback address
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
 END
 )

@@ -1,19 +1,24 @@
-function slice = ergodic_slice(study_name, task, tasks, out_file)
+function slice = ergodic_slice(study_name, task, tasks, out_file, run)
   % ERGODIC_SLICE  One array task of the Slurm recipe: its share of the
   % realisations of a study, at every SNR point, saved to a file.
-  %   slice = ergodic_slice(study_name, task, tasks, out_file) runs
+  %   slice = ergodic_slice(study_name, task, tasks, out_file, run) runs
   %   realisations floor((task - 1)*R/tasks) + 1 .. floor(task*R/tasks) of
   %   the study returned by the function study_name (see ergodic_study),
   %   task = 1..tasks, and saves the struct slice to out_file (a .mat file):
+  %   slice.run (the string run, '' if not given), slice.task, slice.tasks,
   %   slice.realisations (K x 1), slice.snr_db, slice.measures and, for each
   %   measure, a K x P matrix of per-realisation rates (P SNR points).
-  %   The results depend on the realisations alone, not on the split.
+  %   The slice is a function of task, tasks and the study alone, and the
+  %   results of the realisations alone, not of the split.
   %
   %   See also ergodic_study, ergodic_merge, sorvane_ergodic.
+  if nargin < 5
+    run = '';
+  end
   s = feval(study_name);
   R = s.realisations;
   if task < 1 || task > tasks || task ~= fix(task) || tasks ~= fix(tasks)
-    error('ergodic_slice: task %g of %g', task, tasks);
+    error('ergodic_slice: task %g of %g: the task must be an integer from 1 to the number of tasks', task, tasks);
   end
   ks = (floor((task - 1) * R / tasks) + 1):floor(task * R / tasks);
   X = study_alphabet(s);
@@ -23,6 +28,9 @@ function slice = ergodic_slice(study_name, task, tasks, out_file)
   else
     channels = @(k) rayleigh_channels(s.M, s.N, s.channel_seed, k) / sqrt(s.N);
   end
+  slice.run = run;
+  slice.task = task;
+  slice.tasks = tasks;
   slice.realisations = ks(:);
   slice.snr_db = s.snr_db;
   slice.measures = s.measures;

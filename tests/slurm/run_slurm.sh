@@ -2,9 +2,12 @@
 # Runs the Slurm recipe of examples/slurm on a real Slurm started here: munged,
 # slurmctld and slurmd from Debian's munge and slurm-wlm, with a one-node
 # slurm.conf of this test's own, on the loopback address only, with their
-# keys, state and logs under BUILD_DIR/slurm, stopped after. The array's
-# merged per-realisation results must be bit-identical to one serial
-# sorvane_ergodic call and to a run on 4 Octave workers (test_slurm.m).
+# keys, state and logs under BUILD_DIR/slurm, stopped after. A submission
+# whose tasks all complete, and one with a cancelled task, rerun by itself
+# and merged again: their merged per-realisation results must be
+# bit-identical to one serial sorvane_ergodic call and to a run on 4 Octave
+# workers (test_slurm.m). The cancelled task must be named, leave no table
+# and no octave-workspace, and a folder that holds a run must be refused.
 # Exits 77 (reported as skipped) where the daemons cannot start.
 # Usage: run_slurm.sh BUILD_DIR SOURCE_DIR
 set -u
@@ -47,7 +50,7 @@ cleanup() {
 trap cleanup EXIT
 
 rm -rf "$work"
-mkdir -p "$work"/{munge,state,spool,log,run,out}
+mkdir -p "$work"/{munge,state,spool,log,run}
 chmod 700 "$work/munge"
 
 # --- munge, on a socket of its own --------------------------------------------
@@ -135,31 +138,97 @@ for a in $listening; do
     case $a in 127.0.0.1:*) ;; *) echo "FAIL: a daemon listens on $a, not the loopback address only"; exit 1 ;; esac
 done
 
-# --- the recipe: 8 array tasks and the merge job ------------------------------
-export SORVANE_PATH=$build/octave:$src/toolbox:$src/examples/slurm:$src/tests/slurm
-export OCTAVE_HISTFILE=/dev/null
-start=$(date +%s.%N)
-if ! timeout 600 bash "$src/examples/slurm/submit.sh" slurm_test_study 8 "$work/out"; then
-    echo "FAIL: the recipe failed"
+# --- the recipe ----------------------------------------------------------------
+# Two submissions side by side, from a folder of their own: one whose 8
+# tasks all complete (folder ok), and one whose task 5 is cancelled while
+# its Octave runs (folder cut); that task is then rerun by itself and merged
+# again, and a second submission into the folder ok must be refused.
+recipe=$src/examples/slurm
+ok=$work/ok
+cut=$work/cut
+hold=$work/hold_task
+die() {
+    echo "FAIL: $*"
     squeue 2>/dev/null
-    tail -n 20 "$work"/out/slurm-*.out "$work"/log/slurmctld.log
+    for f in "$work"/ok.log "$work"/cut.log "$work"/again.log; do
+        [ -f "$f" ] && { echo "--- $f"; cat "$f"; }
+    done
+    tail -n 20 "$ok"/slurm-*.out "$cut"/slurm-*.out "$work"/log/slurmctld.log 2>/dev/null
     exit 1
-fi
+}
+export SORVANE_PATH=$build/octave:$src/toolbox:$recipe:$src/tests/slurm
+export OCTAVE_HISTFILE=/dev/null
+mkdir -p "$work/cwd"
+cd "$work/cwd" || die "no folder $work/cwd"
+start=$(date +%s.%N)
+timeout 600 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/ok.log" 2>&1 &
+ok_pid=$!
+SORVANE_TEST_HOLD=5:$hold timeout 600 bash "$recipe/submit.sh" slurm_test_study 8 "$cut" >"$work/cut.log" 2>&1 &
+cut_pid=$!
+for _ in $(seq 600); do
+    [ -s "$hold" ] && break
+    kill -0 "$cut_pid" 2>/dev/null || break
+    sleep 0.2
+done
+[ -s "$hold" ] || die "task 5 of the second submission did not start (within 120 s)"
+scancel "$(cat "$hold")"
+wait "$ok_pid"
+ok_status=$?
 end=$(date +%s.%N)
-array=$(ls "$work"/out/ergodic_*.mat | sed 's/.*ergodic_\([0-9]*\)\.mat/\1/')
-awk -v s="$start" -v e="$end" -v a="$array" 'BEGIN { printf "submit to merged: %.1f s (8 tasks, array job %s)\n", e - s, a }'
-# From the controller's log: the first task's start to the merge job's end
-# (sbatch --wait polls the job's state only every few seconds).
-awk '/sched: Allocate JobId=|_job_complete: JobId=/ {
-         split(substr($1, 13, 12), t, ":"); s = t[1] * 3600 + t[2] * 60 + t[3]
-         if (first == "") first = s; last = s; n += / done$/ }
-     END { printf "first task started to merge ended: %.1f s (%d jobs completed)\n", last - first, n }' \
-    "$work/log/slurmctld.log"
-slices=$(ls "$work"/out/slice_"$array"_*.mat | wc -l)
-[ "$slices" -eq 8 ] || { echo "FAIL: $slices slice files, not 8"; exit 1; }
+wait "$cut_pid"
+cut_status=$?
+ok_run=$(sed -n 's/^run=//p' "$ok/ergodic_run.txt")
+cut_run=$(sed -n 's/^run=//p' "$cut/ergodic_run.txt")
+cut_array=$(sed -n 's/^array=//p' "$cut/ergodic_run.txt")
 
-cd "$work/out"
+[ "$ok_status" -eq 0 ] || die "the submission whose tasks all completed exited $ok_status"
+grep -q "^run $ok_run: 64 realisations of 2 x 2 16-QAM" "$work/ok.log" ||
+    die "the submission whose tasks all completed printed no table of its run $ok_run"
+awk -v s="$start" -v e="$end" 'BEGIN { printf "submit to merged: %.1f s (8 tasks, beside a second submission)\n", e - s }'
+
+[ "$cut_status" -eq 1 ] || die "the submission with a cancelled task exited $cut_status, not 1"
+grep -qF "submit.sh: task 5 of 8 (job ${cut_array}_5) ended CANCELLED and left no slice; 1 of 8 tasks of run $cut_run failed: 5" \
+    "$work/cut.log" || die "the cancelled task 5 is not named"
+grep -qF "error: ergodic_merge: 1 of 8 tasks left no slice of run $cut_run in $cut: 5 (task 5: realisations 33..40)" \
+    "$work/cut.log" || die "the merge does not name the realisations of task 5"
+grep -q "realisations of 2 x 2" "$work/cut.log" && die "the submission with a cancelled task printed a table"
+[ -e "$cut/ergodic_$cut_run.txt" ] && die "the merge wrote a table without task 5"
+workspaces=$(find "$work" -name octave-workspace)
+[ -z "$workspaces" ] || die "the cancelled Octave left $workspaces"
+echo "a cancelled task: named, no table, no octave-workspace"
+if timeout 60 bash "$recipe/submit.sh" slurm_test_study 8 "$cut" >"$work/again.log" 2>&1; then
+    die "a second submission into $cut was not refused"
+fi
+grep -qF "submit.sh: $cut already holds run $cut_run, not merged (tasks without a slice: 5): give a new folder" \
+    "$work/again.log" || die "the refusal of a folder with a failed run does not say why"
+
+# The rerun of task 5 alone and the merge after it: the two commands that
+# the submission printed, run as printed, without SORVANE_PATH (the jobs
+# take it from the run's folder).
+commands=$(sed -n '/^To finish the run/{n;p;n;p}' "$work/cut.log")
+case $commands in *--array=5\ *) ;; *) die "the submission printed no rerun of task 5" ;; esac
+merge_job=$(env -u SORVANE_PATH bash -c "$commands" | sed -n 's/^Submitted batch job \([0-9]*\).*/\1/p')
+[ -n "$merge_job" ] || die "the printed commands did not submit a merge: $commands"
+for _ in $(seq 600); do
+    [ -z "$(squeue -h -j "$merge_job" 2>/dev/null)" ] && break
+    sleep 0.5
+done
+grep -q "^run $cut_run: 64 realisations" "$cut/ergodic_$cut_run.txt" 2>/dev/null ||
+    die "no table of run $cut_run after the rerun of task 5 and the merge (job $merge_job)"
+echo "task 5 rerun by itself and merged (job $merge_job)"
+
+# A second submission into a folder that holds a merged run.
+if timeout 60 bash "$recipe/submit.sh" slurm_test_study 8 "$ok" >"$work/again.log" 2>&1; then
+    die "a second submission into $ok was not refused"
+fi
+grep -qF "submit.sh: $ok already holds run $ok_run, merged in ergodic_$ok_run.txt: give a new folder" "$work/again.log" ||
+    die "the refusal of a reused folder does not say why"
+grep -q "realisations of" "$work/again.log" && die "the refused submission printed a table"
+[ "$(sed -n 's/^run=//p' "$ok/ergodic_run.txt")" = "$ok_run" ] || die "the refused submission changed $ok/ergodic_run.txt"
+echo "a reused folder: refused"
+
+cd "$work" || die "no folder $work"
 timeout 600 octave-cli --norc --no-history --no-window-system \
-    --path "$build/octave" --path "$src/toolbox" --path "$src/examples/slurm" --path "$src/tests/slurm" \
+    --path "$build/octave" --path "$src/toolbox" --path "$recipe" --path "$src/tests/slurm" \
     --path "$src/tests/octave" \
-    --eval "test_slurm('$work/out', '$array')"
+    --eval "test_slurm('$ok', '$ok_run', '$cut', '$cut_run')"

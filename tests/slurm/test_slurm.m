@@ -1,10 +1,14 @@
-function test_slurm(folder, array)
-  % The merged results of the Slurm array against one serial
-  % sorvane_ergodic call and a run on 4 Octave workers, bit for bit; the
-  % serial call against plain seeded sorvane calls; the merge's refusals.
+function test_slurm(folder, run, cut_folder, cut_run)
+  % The merged results of two Slurm runs, one whose tasks all completed
+  % (folder) and one whose task 5 was cancelled and rerun (cut_folder),
+  % against one serial sorvane_ergodic call and a run on 4 Octave workers,
+  % bit for bit; the serial call against plain seeded sorvane calls; the
+  % merge's refusals.
   s = slurm_test_study();
-  data = load(fullfile(folder, ['ergodic_' array '.mat']));
+  data = load(fullfile(folder, ['ergodic_' run '.mat']));
   merged = data.merged;
+  data = load(fullfile(cut_folder, ['ergodic_' cut_run '.mat']));
+  rerun = data.merged;
   X = candidate_vectors(qam(s.order), s.N);
   np = 10 ^ (-s.snr_db / 10);
   R = s.realisations;
@@ -23,18 +27,23 @@ function test_slurm(folder, array)
                             'percentiles', s.percentiles, 'workers', 4);
   printf('serial %.2f s, 4 workers %.2f s (after %.2f s to start them)\n', serial.seconds, workers.seconds, startup);
 
-  expect_true(isequal(merged.realisations, (1:R)'), 'merged realisations');
+  expect_true(isequal(merged.realisations, (1:R)') && isequal(rerun.realisations, (1:R)'), 'merged realisations');
+  expect_true(strcmp(merged.run, run) && strcmp(rerun.run, cut_run), 'the merged runs are %s and %s', merged.run, rerun.run);
   for m = 1:numel(s.measures)
     name = s.measures{m};
     expect_true(isequal(hex(merged.(name)), hex(serial.(name).per_realisation)), ...
                 '%s: the Slurm array and the serial call differ', name);
+    expect_true(isequal(hex(rerun.(name)), hex(serial.(name).per_realisation)), ...
+                '%s: the Slurm array with task 5 rerun and the serial call differ', name);
     expect_true(isequal(hex(workers.(name).per_realisation), hex(serial.(name).per_realisation)), ...
                 '%s: 4 workers and the serial call differ', name);
     t = merged.summary{m, 1};
-    expect_true(isequal(hex([t.ergodic t.se t.outage]), ...
+    u = rerun.summary{m, 1};
+    expect_true(isequal(hex([t.ergodic t.se t.outage]), hex([u.ergodic u.se u.outage]), ...
                         hex([serial.(name).ergodic serial.(name).se serial.(name).outage])), ...
                 '%s: the merged summary differs', name);
-    printf('%-5s ergodic %.4f se %.4f outage %s: bit-identical serially, on 4 workers and through Slurm\n', ...
+    printf(['%-5s ergodic %.4f se %.4f outage %s: bit-identical serially, on 4 workers and through Slurm, ' ...
+            'also with a task rerun\n'], ...
            name, t.ergodic, t.se, sprintf('%.4f ', t.outage));
   end
 
@@ -47,38 +56,39 @@ function test_slurm(folder, array)
                 'realisation %d is not sorvane after sorvane_seed(seed + %d)', k, k - 1);
   end
 
-  % The merge refuses a missing slice, a realisation given twice, and one
-  % outside the study.
-  files = dir(fullfile(folder, ['slice_' array '_*.mat']));
-  cases = {'missing', 'twice', 'outside'};
+  % The merge refuses a missing slice, a slice of another run, and one
+  % whose realisations are not those of its task.
+  cases = {'missing', 'other run', 'shifted'};
   for c = 1:numel(cases)
     scratch = tempname();
     mkdir(scratch);
-    for f = 1:numel(files)
-      copyfile(fullfile(folder, files(f).name), scratch);
-    end
+    copyfile(fullfile(folder, ['slice_' run '_*.mat']), scratch);
+    third = fullfile(scratch, ['slice_' run '_3.mat']);
+    data = load(third);
+    slice = data.slice;
     if strcmp(cases{c}, 'missing')
-      delete(fullfile(scratch, files(3).name));
-      expected = 'files hold 56 realisations of 64: 8 missing \(first 17\)$';
-    elseif strcmp(cases{c}, 'twice')
-      copyfile(fullfile(folder, files(3).name), fullfile(scratch, ['slice_' array '_99.mat']));
-      expected = ': 8 more than once \(first 17\)$';
+      delete(third);
+      expected = ['^ergodic_merge: 1 of 8 tasks left no slice of run ' run ' in .*: 3 \(task 3: realisations 17\.\.24\); ' ...
+                  'rerun them \(sbatch --array=3 ergodic_array.sh slurm_test_study .*\) and merge again$'];
+    elseif strcmp(cases{c}, 'other run')
+      slice.run = [run 'x'];
+      save(third, 'slice', '-v7');
+      expected = ['^ergodic_merge: slice_' run '_3.mat in .* is not a slice of run ' run '$'];
     else
-      data = load(fullfile(folder, files(8).name));
-      slice = data.slice;
       slice.realisations = slice.realisations + 1;
-      save(fullfile(scratch, files(8).name), 'slice', '-v7');
-      expected = ': 1 missing \(first 57\), 1 outside 1..64$';
+      save(third, 'slice', '-v7');
+      expected = ['^ergodic_merge: slice_' run '_3.mat holds realisations 18\.\.25, not 17\.\.24 of task 3 of 8$'];
     end
     message = '';
     try
-      ergodic_merge('slurm_test_study', scratch, array, fullfile(scratch, 'merged'));
+      ergodic_merge('slurm_test_study', scratch, run, 8, fullfile(scratch, 'merged'));
     catch err
       message = err.message;
     end
+    written = exist(fullfile(scratch, 'merged.txt'), 'file');
     confirm_recursive_rmdir(false, 'local');
     rmdir(scratch, 's');
-    expect_true(~isempty(regexp(message, expected, 'once')), 'merge with a slice %s: "%s"', cases{c}, message);
+    expect_true(~isempty(regexp(message, expected, 'once')) && ~written, 'merge with a slice %s: "%s"', cases{c}, message);
   end
   printf('slurm: passed\n');
 end
