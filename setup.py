@@ -1,7 +1,7 @@
 """The wheel's build: the project's CMake build of the extension module
 sorvane._kernels for the interpreter that runs this file, the package's
 .py files beside it, and on x86-64 Linux the tag manylinux_2_17_x86_64 once
-python/check_manylinux.sh has passed on the module (otherwise the
+host/python/check_manylinux.sh has passed on the module (otherwise the
 platform's own tag)."""
 
 import os
@@ -46,7 +46,7 @@ class cmake_build_ext(build_ext):
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
         if sys.platform.startswith("linux") and platform.machine() == "x86_64":
-            check = subprocess.run(["bash", str(ROOT / "python" / "check_manylinux.sh"), str(target)])
+            check = subprocess.run(["bash", str(ROOT / "host" / "python" / "check_manylinux.sh"), str(target)])
             _interface["manylinux2014"] = check.returncode == 0
             if not _interface["manylinux2014"]:
                 print("warning: the module fails the manylinux2014 interface check: "
@@ -69,7 +69,7 @@ if bdist_wheel is not None:
 setup(
     version=VERSION,
     packages=["sorvane"],
-    package_dir={"": "python"},
+    package_dir={"": "host/python"},
     ext_modules=[Extension("sorvane._kernels", sources=[])],
     cmdclass=commands,
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},

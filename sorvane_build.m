@@ -34,22 +34,22 @@ function sorvane_build(outdir)
   x86 = is_x86();
 
   core = {'core/complex_rows.cpp', 'core/memory_plan.cpp', 'core/received_table.cpp'};
-  simd = {'simd/simd_path.cpp', 'simd/packed_table.cpp', 'simd/row_sums_generic.cpp', ...
-          'simd/cull_index.cpp', 'simd/cull_choice.cpp', 'simd/cull_sums_generic.cpp'};
+  simd = {'simd/dispatch/simd_path.cpp', 'simd/engine/packed_table.cpp', 'simd/targets/row_sums_generic.cpp', ...
+          'simd/culling/cull_index.cpp', 'simd/culling/cull_choice.cpp', 'simd/targets/cull_sums_generic.cpp'};
   if x86
-    simd = [simd, {'simd/row_sums_sse2.cpp', 'simd/row_sums_avx2_fma.cpp', ...
-                   'simd/cull_sums_sse2.cpp', 'simd/cull_sums_avx2_fma.cpp'}];
+    simd = [simd, {'simd/targets/row_sums_sse2.cpp', 'simd/targets/row_sums_avx2_fma.cpp', ...
+                   'simd/targets/cull_sums_sse2.cpp', 'simd/targets/cull_sums_avx2_fma.cpp'}];
   end
-  gateway = {'gateway/gateway.cpp', 'gateway/run_guarded.cpp'};
-  monte_carlo = {'sorvane/noise_source.cpp', 'sorvane/mc_steps.cpp', 'sorvane/mutual_info_plain.cpp', ...
-                 'sorvane/mutual_info_fast.cpp'};
-  gmi = {'sorvane_gmi/gmi_steps.cpp', 'sorvane_gmi/gmi_plain.cpp', 'sorvane_gmi/gmi_fast.cpp'};
-  lower_bound = {'sorvane_floor/lower_bound_plain.cpp', 'sorvane_floor/lower_bound_fast.cpp'};
+  gateway = {'host/mex/gateway.cpp', 'host/mex/run_guarded.cpp'};
+  monte_carlo = {'noise/noise_source.cpp', 'kernels/monte_carlo/mc_steps.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
+                 'kernels/monte_carlo/mutual_info_fast.cpp'};
+  gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
+  lower_bound = {'kernels/lower_bound/lower_bound_plain.cpp', 'kernels/lower_bound/lower_bound_fast.cpp'};
   plugins = {
-    'sorvane',       [{'sorvane/sorvane.cpp'}, gateway, monte_carlo, simd, core]
-    'sorvane_floor', [{'sorvane_floor/sorvane_floor.cpp'}, gateway, lower_bound, simd, core]
-    'sorvane_seed',  [{'sorvane_seed/sorvane_seed.cpp', 'gateway/run_guarded.cpp', 'sorvane_seed/seed_entry.cpp'}, core]
-    'sorvane_gmi',   [{'sorvane_gmi/sorvane_gmi.cpp'}, gateway, gmi, monte_carlo, simd, core]
+    'sorvane',       [{'plugins/sorvane.cpp'}, gateway, monte_carlo, simd, core]
+    'sorvane_floor', [{'plugins/sorvane_floor.cpp'}, gateway, lower_bound, simd, core]
+    'sorvane_seed',  [{'plugins/sorvane_seed.cpp', 'host/mex/run_guarded.cpp', 'host/mex/seed_entry.cpp'}, core]
+    'sorvane_gmi',   [{'plugins/sorvane_gmi.cpp'}, gateway, gmi, monte_carlo, simd, core]
   };
 
   objdir = tempname();

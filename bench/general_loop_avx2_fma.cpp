@@ -7,10 +7,10 @@
 // the bound's took it from four dimensions on, as it still does. The
 // benchmark's only file compiled with -mavx2 -mfma; called only where the
 // shipped AVX2+FMA path is.
-#include "simd/exp_forms_avx2_fma.h"
-#include "simd/bound_engine.h"
-#include "simd/lanes_avx2.h"
-#include "simd/mc_engine.h"
+#include "simd/exp/forms_avx2_fma.h"
+#include "simd/rowsums/bound.h"
+#include "simd/lanes/avx2.h"
+#include "simd/rowsums/monte_carlo.h"
 
 void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
                                   double* floors)

@@ -19,7 +19,7 @@
 //                          --only NAME for the workloads whose name starts
 //                          with NAME
 //   kernel_bench --calibrate  the engines' costs behind the automatic choice
-//                          (see simd/cull_choice.cpp); with --gmi, the bit
+//                          (see simd/culling/cull_choice.cpp); with --gmi, the bit
 //                          metric's
 //   kernel_bench --check   one short run of every workload at -5 and 30 dB,
 //                          the automatic choice and forced culling against the
@@ -40,20 +40,20 @@
 //                          [0, 512)); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
-#include "simd/cull_choice.h"
-#include "simd/cull_index.h"
-#include "simd/cull_sums.h"
-#include "simd/packed_table.h"
-#include "simd/row_sums.h"
-#include "simd/simd_path.h"
-#include "sorvane/mutual_info_fast.h"
-#include "sorvane/mc_steps.h"
-#include "sorvane/mutual_info_plain.h"
-#include "sorvane/noise_source.h"
-#include "sorvane_floor/lower_bound_fast.h"
-#include "sorvane_floor/lower_bound_plain.h"
-#include "sorvane_gmi/gmi_fast.h"
-#include "sorvane_gmi/gmi_plain.h"
+#include "simd/culling/cull_choice.h"
+#include "simd/culling/cull_index.h"
+#include "simd/dispatch/cull_sums.h"
+#include "simd/engine/packed_table.h"
+#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/simd_path.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
+#include "noise/noise_source.h"
+#include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
+#include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/bit_metric/gmi_plain.h"
 
 #include <algorithm>
 #include <chrono>

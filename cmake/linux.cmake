@@ -2,11 +2,11 @@
 # the GNU Octave plug-ins.
 
 # --- Stand-in host libraries: libmx.so and libmex.so -------------------------
-add_library(mx SHARED mex/stand_in/mx.cpp)
-add_library(mex SHARED mex/stand_in/mex.cpp)
+add_library(mx SHARED host/mex/stand_in/mx.cpp)
+add_library(mex SHARED host/mex/stand_in/mex.cpp)
 set_target_properties(mx mex PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/stand_in)
-target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/libmx.map)
-set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/libmx.map)
+target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
+set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
 
 # --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi ----
 # Only mexFunction is exported, under the version MEX. libstdc++ is linked
@@ -19,12 +19,12 @@ set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/li
 # - unreferenced sections are dropped, and with them random_device's
 #   arc4random (2.36) and getentropy (2.25) and the file streams' fstat64
 #   (2.33);
-# - mex/linux/glibc_floor.c binds exp, log and pthread_once to their
+# - host/mex/linux/glibc_floor.c binds exp, log and pthread_once to their
 #   GLIBC_2.2.5 versions and defines __libc_single_threaded (2.32);
 #   libpthread.so.0 is NEEDED, where pthread_once lived before glibc 2.34.
 # The other dependencies are libmx, libmex, libm, libc and the loader. No run
 # path is recorded: the host provides its own libmx and libmex.
-add_library(sorvane_glibc_floor OBJECT mex/linux/glibc_floor.c)
+add_library(sorvane_glibc_floor OBJECT host/mex/linux/glibc_floor.c)
 target_compile_options(sorvane_glibc_floor PRIVATE -fno-builtin)
 
 function(add_mex_plugin name source kernel_lib)
@@ -36,10 +36,10 @@ function(add_mex_plugin name source kernel_lib)
         SUFFIX ".mexa64"
         LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
         SKIP_BUILD_RPATH ON
-        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/plugin.map)
+        LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/mex/plugin.map)
     target_link_options(${name}_mexa64 PRIVATE
         -static-libstdc++ -shared-libgcc -Wl,--gc-sections
-        -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/plugin.map
         -Wl,--as-needed
         -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
     # Under the sanitizers the plug-in takes their run time from the host
@@ -49,10 +49,10 @@ function(add_mex_plugin name source kernel_lib)
     endif()
 endfunction()
 
-add_mex_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
-add_mex_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
-add_mex_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)
-add_mex_plugin(sorvane_gmi sorvane_gmi/sorvane_gmi.cpp sorvane_gmi_kernel)
+add_mex_plugin(sorvane plugins/sorvane.cpp sorvane_mc)
+add_mex_plugin(sorvane_floor plugins/sorvane_floor.cpp sorvane_lb)
+add_mex_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
+add_mex_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
 # The same sources against Octave's installed headers, with its default
@@ -83,14 +83,14 @@ if(MKOCTFILE)
             PREFIX ""
             SUFFIX ".mex"
             LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/octave
-            LINK_DEPENDS ${PROJECT_SOURCE_DIR}/mex/plugin.map)
+            LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/mex/plugin.map)
         target_link_options(${name}_octave PRIVATE
-            -Wl,-Bsymbolic -Wl,--version-script=${PROJECT_SOURCE_DIR}/mex/plugin.map)
+            -Wl,-Bsymbolic -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/plugin.map)
     endfunction()
-    add_octave_plugin(sorvane sorvane/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
-    add_octave_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES} ${SIMD_SOURCES})
-    add_octave_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp gateway/run_guarded.cpp ${SEED_SOURCES})
-    add_octave_plugin(sorvane_gmi sorvane_gmi/sorvane_gmi.cpp ${GATEWAY_SOURCES} ${GMI_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
+    add_octave_plugin(sorvane plugins/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
+    add_octave_plugin(sorvane_floor plugins/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES} ${SIMD_SOURCES})
+    add_octave_plugin(sorvane_seed plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
+    add_octave_plugin(sorvane_gmi plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES} ${GMI_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

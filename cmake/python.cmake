@@ -6,7 +6,7 @@
 # works as well (-DSORVANE_PYTHON=/path/to/python3). On Linux the module
 # links libstdc++ statically and takes the plug-ins' glibc floor, so that it
 # loads on every x86-64 Linux with glibc 2.17 or newer (manylinux2014);
-# python/check_manylinux.sh proves it.
+# host/python/check_manylinux.sh proves it.
 if(EXISTS /usr/bin/python3)
     set(sorvane_python_default /usr/bin/python3)
 else()
@@ -41,7 +41,7 @@ message(STATUS "Python module for ${Python_EXECUTABLE} (Python ${Python_VERSION}
 set(SORVANE_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
 # NO_EXTRAS: none of pybind11's optimisation flags; the kernels keep the
 # build's own.
-pybind11_add_module(sorvane_python MODULE NO_EXTRAS python/kernels_module.cpp)
+pybind11_add_module(sorvane_python MODULE NO_EXTRAS host/python/kernels_module.cpp)
 target_link_libraries(sorvane_python PRIVATE sorvane_gmi_kernel sorvane_mc sorvane_lb sorvane_private_noise sorvane_simd sorvane_core)
 target_compile_definitions(sorvane_python PRIVATE SORVANE_VERSION="${PROJECT_VERSION}")
 set_target_properties(sorvane_python PROPERTIES
@@ -54,16 +54,16 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # libpthread.so.0 for pthread_once. Python's own symbols stay undefined
     # until the interpreter loads the module.
     target_sources(sorvane_python PRIVATE $<TARGET_OBJECTS:sorvane_glibc_floor>)
-    set_property(TARGET sorvane_python APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/python/module.map)
+    set_property(TARGET sorvane_python APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/python/module.map)
     target_link_options(sorvane_python PRIVATE
         -static-libstdc++ -shared-libgcc -Wl,--gc-sections
-        -Wl,--version-script=${PROJECT_SOURCE_DIR}/python/module.map
+        -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/python/module.map
         -Wl,--as-needed
         -Wl,--push-state,--no-as-needed -l:libpthread.so.0 -Wl,--pop-state)
 endif()
 
 # The package's .py files beside the module.
-file(GLOB sorvane_python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/python/sorvane/*.py)
+file(GLOB sorvane_python_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/host/python/sorvane/*.py)
 set(sorvane_python_copies "")
 foreach(source ${sorvane_python_sources})
     get_filename_component(name ${source} NAME)

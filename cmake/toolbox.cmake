@@ -74,13 +74,13 @@ string(TIMESTAMP SORVANE_PACKAGE_DATE "%Y-%m-%d" UTC)
 configure_file(${PROJECT_SOURCE_DIR}/octave/DESCRIPTION.in ${CMAKE_BINARY_DIR}/octave_package/DESCRIPTION @ONLY)
 file(GLOB_RECURSE OCTAVE_PACKAGE_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
      ${PROJECT_SOURCE_DIR}/core/*.h ${PROJECT_SOURCE_DIR}/core/*.cpp
+     ${PROJECT_SOURCE_DIR}/noise/*.h ${PROJECT_SOURCE_DIR}/noise/*.cpp
      ${PROJECT_SOURCE_DIR}/simd/*.h ${PROJECT_SOURCE_DIR}/simd/*.cpp
-     ${PROJECT_SOURCE_DIR}/gateway/*.h ${PROJECT_SOURCE_DIR}/gateway/*.cpp
-     ${PROJECT_SOURCE_DIR}/sorvane/*.h ${PROJECT_SOURCE_DIR}/sorvane/*.cpp
-     ${PROJECT_SOURCE_DIR}/sorvane_floor/*.h ${PROJECT_SOURCE_DIR}/sorvane_floor/*.cpp
-     ${PROJECT_SOURCE_DIR}/sorvane_gmi/*.h ${PROJECT_SOURCE_DIR}/sorvane_gmi/*.cpp
-     ${PROJECT_SOURCE_DIR}/sorvane_seed/*.h ${PROJECT_SOURCE_DIR}/sorvane_seed/*.cpp)
-list(APPEND OCTAVE_PACKAGE_SOURCES mex/mex_api.h)
+     ${PROJECT_SOURCE_DIR}/kernels/*.h ${PROJECT_SOURCE_DIR}/kernels/*.cpp
+     ${PROJECT_SOURCE_DIR}/plugins/*.cpp)
+file(GLOB OCTAVE_PACKAGE_HOST_SOURCES CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}
+     ${PROJECT_SOURCE_DIR}/host/mex/*.h ${PROJECT_SOURCE_DIR}/host/mex/*.cpp)
+list(APPEND OCTAVE_PACKAGE_SOURCES ${OCTAVE_PACKAGE_HOST_SOURCES})
 # Lists cross the command line joined by "|".
 string(REPLACE ";" "|" package_sources "${OCTAVE_PACKAGE_SOURCES}")
 string(REPLACE ";" "|" package_inst "${TOOLBOX_HELP_FILES};${TOOLBOX_HELPERS}")

@@ -4,8 +4,8 @@
 # the build folder, where Windows looks for a program's DLLs first.
 
 # --- Stand-in host DLLs: libmx.dll and libmex.dll, from the same sources ------
-add_library(mx SHARED mex/stand_in/mx.cpp)
-add_library(mex SHARED mex/stand_in/mex.cpp)
+add_library(mx SHARED host/mex/stand_in/mx.cpp)
+add_library(mex SHARED host/mex/stand_in/mex.cpp)
 set_target_properties(mx mex PROPERTIES
     PREFIX "lib"
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -39,7 +39,7 @@ add_custom_target(host_import_libs DEPENDS ${HOST_IMPORT_LIBS})
 # that keeps the function, so an object of the runtime stays whole once it is
 # linked in (tests/windows/check_pe_interface.sh names what that brings).
 function(add_mexw64_plugin name source kernel_lib)
-    add_library(${name}_mexw64 MODULE ${source} ${PROJECT_SOURCE_DIR}/mex/windows/plugin.def)
+    add_library(${name}_mexw64 MODULE ${source} ${PROJECT_SOURCE_DIR}/host/mex/windows/plugin.def)
     add_dependencies(${name}_mexw64 host_import_libs)
     target_link_libraries(${name}_mexw64 PRIVATE sorvane_gateway ${kernel_lib} sorvane_core ${HOST_IMPORT_LIBS})
     set_target_properties(${name}_mexw64 PROPERTIES
@@ -51,7 +51,7 @@ function(add_mexw64_plugin name source kernel_lib)
     target_link_options(${name}_mexw64 PRIVATE -static -Wl,--gc-sections)
 endfunction()
 
-add_mexw64_plugin(sorvane sorvane/sorvane.cpp sorvane_mc)
-add_mexw64_plugin(sorvane_floor sorvane_floor/sorvane_floor.cpp sorvane_lb)
-add_mexw64_plugin(sorvane_seed sorvane_seed/sorvane_seed.cpp sorvane_seed_entry)
-add_mexw64_plugin(sorvane_gmi sorvane_gmi/sorvane_gmi.cpp sorvane_gmi_kernel)
+add_mexw64_plugin(sorvane plugins/sorvane.cpp sorvane_mc)
+add_mexw64_plugin(sorvane_floor plugins/sorvane_floor.cpp sorvane_lb)
+add_mexw64_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
+add_mexw64_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)

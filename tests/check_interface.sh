@@ -6,7 +6,7 @@ set -u
 build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/../mex/linux/self_bound_forwarders.sh"
+. "$(dirname "$0")/../host/mex/linux/self_bound_forwarders.sh"
 
 # Dynamic symbols as "NAME@VERSION" (or "NAME" when unversioned), defined or imported.
 defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
@@ -67,7 +67,7 @@ syscall@GLIBC_2.2.5
 # message written to descriptor 2
 __pthread_key_create@GLIBC_2.2.5 write@GLIBC_2.2.5
 # the noise and its seed, and the mathematics (exp and log at their oldest
-# entry points, see mex/linux/glibc_floor.c); the clang build calls sin and
+# entry points, see host/mex/linux/glibc_floor.c); the clang build calls sin and
 # cos where GCC calls sincos, and trunc where GCC inlines it
 rand@GLIBC_2.2.5 srand@GLIBC_2.2.5 exp@GLIBC_2.2.5 log@GLIBC_2.2.5 sqrt@GLIBC_2.2.5
 sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5
@@ -134,7 +134,7 @@ for plugin in $plugins; do
         echo "$imports" | grep -qx "$name@GLIBC_2.2.5" ||
             fail "$plugin imports $name as $(echo "$imports" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
     done
-    # Every forwarder of mex/linux/glibc_floor.c reaches glibc.
+    # Every forwarder of host/mex/linux/glibc_floor.c reaches glibc.
     for name in $(self_bound_forwarders "$file" "$imports"); do
         [ "$name" = no-symbol-table ] && fail "$plugin has no symbol table: its glibc forwarders cannot be checked" ||
             fail "$plugin defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"

@@ -1,12 +1,12 @@
 // The shipped kernels with the culling engine forced and with the automatic
 // choice, against the plain kernels, bit for bit, on every path: an SNR
 // sweep from -10 to 60 dB, and tables with non-finite or huge entries.
-#include "sorvane/mutual_info_fast.h"
-#include "sorvane/mutual_info_plain.h"
-#include "sorvane_floor/lower_bound_fast.h"
-#include "sorvane_floor/lower_bound_plain.h"
-#include "sorvane_gmi/gmi_fast.h"
-#include "sorvane_gmi/gmi_plain.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
+#include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
+#include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/bit_metric/gmi_plain.h"
 #include "support.h"
 
 #include <cmath>

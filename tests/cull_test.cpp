@@ -8,11 +8,11 @@
 // tight on purpose (the sums cannot show a wrong margin: the skip threshold
 // has slack).
 #include "core/received_table.h"
-#include "simd/cull_choice.h"
-#include "simd/cull_index.h"
-#include "simd/cull_sums.h"
-#include "simd/packed_table.h"
-#include "sorvane/mc_steps.h"
+#include "simd/culling/cull_choice.h"
+#include "simd/culling/cull_index.h"
+#include "simd/dispatch/cull_sums.h"
+#include "simd/engine/packed_table.h"
+#include "kernels/monte_carlo/mc_steps.h"
 #include "support.h"
 
 #include <cmath>

@@ -2,12 +2,12 @@
 // allocation fails and every allocation and its bytes are counted: each
 // failure is reported, ends the call through the error report, and leaves
 // nothing behind; and the memory a call plans covers what it takes.
-#include "gateway/gateway.h"
+#include "host/mex/gateway.h"
 #include "host.h"
-#include "sorvane/mutual_info_fast.h"
-#include "sorvane_floor/lower_bound_fast.h"
-#include "sorvane_floor/lower_bound_plain.h"
-#include "sorvane_gmi/gmi_fast.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
+#include "kernels/bit_metric/gmi_fast.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The exp lanes against the platform's exp, bit for bit, on every lane path
 // this machine's platform computes (the others are reported as skipped), and
 // the choice of path in each call.
-#include "simd/row_sums.h"
-#include "simd/simd_path.h"
+#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/simd_path.h"
 #include "support.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // The shipped kernels against the plain ones, bit for bit, on every
 // instruction-set path this CPU has, over a seeded table of shapes and SNRs.
-#include "simd/simd_path.h"
-#include "sorvane/mutual_info_fast.h"
-#include "sorvane/mutual_info_plain.h"
-#include "sorvane_floor/lower_bound_fast.h"
-#include "sorvane_floor/lower_bound_plain.h"
+#include "simd/dispatch/simd_path.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
+#include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
 #include "fp_environments.h"
 #include "support.h"
 

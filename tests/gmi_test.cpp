@@ -2,11 +2,11 @@
 // the label bits' order, the shifted logarithm of subnormal label-bit sums,
 // the edge cases, and the shipped kernel against the plain one.
 #include "fp_environments.h"
-#include "simd/packed_table.h"
-#include "simd/row_sums.h"
-#include "sorvane/mutual_info_plain.h"
-#include "sorvane_gmi/gmi_fast.h"
-#include "sorvane_gmi/gmi_plain.h"
+#include "simd/engine/packed_table.h"
+#include "simd/dispatch/row_sums.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
+#include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/bit_metric/gmi_plain.h"
 #include "support.h"
 
 #include <algorithm>

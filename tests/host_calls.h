@@ -3,7 +3,7 @@
 // would see.
 #pragma once
 
-#include "mex/stand_in/stand_in_host.h"
+#include "host/mex/stand_in/stand_in_host.h"
 #include "stdout_capture.h"
 
 #include <complex>

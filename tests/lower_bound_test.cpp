@@ -1,4 +1,4 @@
-#include "sorvane_floor/lower_bound_plain.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
 #include "support.h"
 
 #include <cmath>

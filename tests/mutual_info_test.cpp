@@ -1,6 +1,6 @@
-#include "sorvane/mutual_info_fast.h"
-#include "sorvane/mutual_info_plain.h"
-#include "sorvane_floor/lower_bound_plain.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
 #include "support.h"
 
 #include <cmath>

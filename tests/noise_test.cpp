@@ -1,4 +1,4 @@
-#include "sorvane/noise_source.h"
+#include "noise/noise_source.h"
 #include "support.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "host.h"
 #include "reference_estimate.h"
 #include "reference_gmi.h"
-#include "sorvane_floor/lower_bound_plain.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The noise drawn from a private generator state against the C library's
 // rand() seeded the same way.
-#include "sorvane/noise_source.h"
-#include "sorvane/private_noise.h"
+#include "noise/noise_source.h"
+#include "noise/private_noise.h"
 
 #include <gtest/gtest.h>
 

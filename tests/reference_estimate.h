@@ -4,7 +4,7 @@
 
 #include "core/dimensions.h"
 #include "fixtures.h"
-#include "sorvane/mutual_info_plain.h"
+#include "kernels/monte_carlo/mutual_info_plain.h"
 
 #include <cstdlib>
 

@@ -5,7 +5,7 @@
 
 #include "core/dimensions.h"
 #include "fixtures.h"
-#include "sorvane_gmi/gmi_plain.h"
+#include "kernels/bit_metric/gmi_plain.h"
 
 #include <cstdlib>
 #include <vector>

@@ -5,9 +5,9 @@
 // and random channel scales: a one-ulp change in one row's sum is absorbed
 // by the sum of logarithms often enough that only the rows show it.
 #include "core/received_table.h"
-#include "simd/packed_table.h"
-#include "simd/row_sums.h"
-#include "sorvane/mc_steps.h"
+#include "simd/engine/packed_table.h"
+#include "simd/dispatch/row_sums.h"
+#include "kernels/monte_carlo/mc_steps.h"
 #include "support.h"
 
 #include <cmath>

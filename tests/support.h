@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "simd/simd_path.h"
+#include "simd/dispatch/simd_path.h"
 #include "stdout_capture.h"
 #include "fixtures.h"
 

@@ -1,14 +1,14 @@
-// Writes simd/exp_check_inputs.h: the arguments of the per-call self-check
+// Writes simd/exp/check_inputs.h: the arguments of the per-call self-check
 // of the exp lanes, chosen to tell the platform's exp variants apart.
-//   c++ -O2 -ffp-contract=off -std=c++17 -I. tools/exp_check_inputs.cpp -o /tmp/gen && /tmp/gen > simd/exp_check_inputs.h
+//   c++ -O2 -ffp-contract=off -std=c++17 -I. tools/exp_check_inputs.cpp -o /tmp/gen && /tmp/gen > simd/exp/check_inputs.h
 // The algorithm is evaluated here in scalar form with each of its eight
 // multiply-adds fused or not (bit f of `fused`); the FMA variant fuses all
 // eight, the SSE2 variant none. Picked: arguments where the two differ, where
 // fusing any single one of the three that matter alone (kd, t, the final
 // step) changes the result of either, where the FMA result is not correctly
 // rounded, and the edges of the main path and special values.
-#include "simd/exp_constants.h"
-#include "simd/exp_table.h"
+#include "simd/exp/constants.h"
+#include "simd/exp/table.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes simd/exp_table.h: the table of the exp algorithm with N = 128,
+"""Writes simd/exp/table.h: the table of the exp algorithm with N = 128,
 from its definition, in exact arithmetic.
 
 For i = 0..127, with H_i the double nearest 2^(i/128):
@@ -37,7 +37,7 @@ def nearest_double(q):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else 'simd/exp_table.h'
+    out = sys.argv[1] if len(sys.argv) > 1 else 'simd/exp/table.h'
     rows = []
     for i in range(128):
         exact = fractions.Fraction(decimal.Decimal(2) ** (decimal.Decimal(i) / 128))

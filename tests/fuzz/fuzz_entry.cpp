@@ -9,7 +9,7 @@
 // created must be gone once the host has destroyed its inputs and outputs,
 // and the inputs must be as they were. The plug-in is chosen at build time
 // (FUZZ_PLUGIN); a plug-in is one row of the table below.
-#include "mex/stand_in/stand_in_host.h"
+#include "host/mex/stand_in/stand_in_host.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +57,7 @@ struct plugin_row {
 // L <= 64 candidates, M' <= 6 used receive dimensions, and sim_num is
 // brought below draws_cap. The kernels cost O(L^2 M') per draw. The bound
 // takes up to K = 256, where L^2 exponentials are enough for the kernels to
-// take the vector exp (simd/simd_path.cpp).
+// take the vector exp (simd/dispatch/simd_path.cpp).
 constexpr double draws_cap = 16;
 const slot chnl_eq = {kind::matrix, 6, 4, huge::rows_or_cols, false};
 const slot sym_mod_mat = {kind::matrix, 64, 5, huge::rows, true};

@@ -20,7 +20,7 @@ work=$build/old_glibc
 root=$work/bullseye
 
 bash "$here/make_root.sh" "$build" || exit $?
-for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 python/sorvane/__init__.py; do
+for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 host/python/sorvane/__init__.py; do
     [ -f "$build/$f" ] || { echo "FAIL: $build/$f missing: build this machine's plug-ins and module first"; exit 1; }
 done
 
@@ -115,7 +115,7 @@ fi
 
 # Their binary interface, as for the binaries built here.
 module=$(ls "$inside"/build/python/sorvane/_kernels*.so)
-bash "$src/python/check_manylinux.sh" "$module" || fail "the module built on Debian 11: python/check_manylinux.sh"
+bash "$src/host/python/check_manylinux.sh" "$module" || fail "the module built on Debian 11: host/python/check_manylinux.sh"
 bash "$src/tests/check_interface.sh" "$inside/build" || fail "the plug-ins built on Debian 11: tests/check_interface.sh"
 
 [ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the plug-ins and the module built there pass"

@@ -3,7 +3,7 @@
  * the plug-ins' own standard-output lines, in order). Run on the build
  * machine and on an older glibc, the two outputs must be identical.
  * Usage: load_host PLUGIN_DIR */
-#include "mex/stand_in/stand_in_host.h"
+#include "host/mex/stand_in/stand_in_host.h"
 
 #include <dlfcn.h>
 #include <math.h>

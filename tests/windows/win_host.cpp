@@ -6,7 +6,7 @@
 #include "../host_calls.h"
 #include "../reference_estimate.h"
 #include "../reference_gmi.h"
-#include "sorvane/noise_source.h"
+#include "noise/noise_source.h"
 
 #include <windows.h>
 

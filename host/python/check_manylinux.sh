@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The binary interface of the Python extension module, against what a
+# manylinux2014 (manylinux_2_17_x86_64) wheel may use: glibc symbol versions
+# up to 2.17, libgcc_s versions up to 4.8.0, no libstdc++ versions (it is
+# linked in), and only the libraries of that policy. Usage:
+#   check_manylinux.sh MODULE.so
+# Prints the highest versions imported, and exits 0 when every check passes.
+set -u
+file=$1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -f "$file" ] || { echo "FAIL: $file missing"; exit 1; }
+readelf -h "$file" | grep -q 'Machine:.*X86-64' || fail "$file is not an x86-64 ELF file"
+
+syms=$(readelf --dyn-syms -W "$file")
+imported=$(echo "$syms" | awk '$7 == "UND" && $8 != "" {print $8}')
+exported=$(echo "$syms" | awk '$7 != "UND" && NR > 3 && $4 != "SECTION" && $4 != "FILE" && $8 != "" {print $8}')
+
+[ "$(echo $exported)" = "PyInit__kernels" ] || fail "exports: $(echo $exported)"
+
+# Versioned imports: glibc's and libgcc_s's only, none of libstdc++'s.
+for floor in GLIBC_2.17 GCC_4.8.0; do
+    prefix=${floor%%_*}_
+    versions=$(echo "$imported" | sed -n "s/.*@\(${prefix}[0-9.]*\)\$/\1/p" | sort -uV)
+    highest=$(echo "$versions" | tail -n 1)
+    echo "highest ${prefix%_} version imported: ${highest:-none} (floor $floor)"
+    for v in $versions; do
+        [ "$(printf '%s\n%s\n' "$v" "$floor" | sort -V | tail -n 1)" = "$floor" ] && continue
+        fail "imports $(echo "$imported" | grep "@$v\$" | tr '\n' ' ')above $floor"
+    done
+done
+cxx=$(echo "$imported" | grep -e '@GLIBCXX_' -e '@CXXABI_')
+[ -z "$cxx" ] || fail "imports from libstdc++: $(echo $cxx)"
+other=$(echo "$imported" | grep '@' | grep -v -e '@GLIBC_' -e '@GCC_' -e '@GLIBCXX_' -e '@CXXABI_')
+[ -z "$other" ] || fail "imports other versions: $(echo $other)"
+# Unversioned imports are the interpreter's own (resolved when it loads
+# the module) or optional weak hooks.
+unversioned=$(echo "$imported" | grep -v '@' | grep -v -e '^_\?Py' -e '^_ITM_' -e '^__gmon_start__$' -e '^__cxa_pure_virtual$')
+[ -z "$unversioned" ] || fail "imports unversioned: $(echo $unversioned)"
+for name in exp log; do
+    echo "$imported" | grep -qx "$name@GLIBC_2.2.5" ||
+        fail "imports $name as $(echo "$imported" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
+done
+# Every forwarder of host/mex/linux/glibc_floor.c reaches glibc.
+. "$(dirname "$0")/../host/mex/linux/self_bound_forwarders.sh"
+for name in $(self_bound_forwarders "$file" "$imported"); do
+    [ "$name" = no-symbol-table ] && fail "no symbol table: the glibc forwarders cannot be checked" ||
+        fail "defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
+done
+
+# The libraries manylinux2014 allows, and the loader, which every
+# dynamically linked process on x86-64 has and which holds __tls_get_addr
+# before glibc 2.34. No libpython (the interpreter provides its symbols) and
+# no libstdc++ (linked in).
+allowed="ld-linux-x86-64.so.2 libc.so.6 libdl.so.2 libgcc_s.so.1 libm.so.6 libnsl.so.1 libpthread.so.0
+         libresolv.so.2 librt.so.1 libutil.so.1"
+needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)
+echo "needs: $(echo $needed)"
+for lib in $needed; do
+    echo " $allowed " | tr '\n' ' ' | grep -q " $lib " || fail "needs $lib, outside manylinux2014"
+done
+readelf -d "$file" | grep -qE 'RPATH|RUNPATH' && fail "records a run path"
+
+if [ "$failures" -eq 0 ]; then echo "manylinux2014 interface: all checks passed"; fi
+exit $((failures > 0))

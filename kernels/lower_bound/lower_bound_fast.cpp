@@ -1,0 +1,80 @@
+#include "kernels/lower_bound/lower_bound_fast.h"
+
+#include "core/dimensions.h"
+#include "core/received_table.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
+#include "simd/culling/cull_choice.h"
+#include "simd/culling/cull_index.h"
+#include "simd/dispatch/cull_sums.h"
+#include "simd/engine/packed_table.h"
+#include "simd/engine/rounding_mode.h"
+#include "simd/dispatch/row_sums.h"
+
+#include <cmath>
+#include <cstddef>
+#include <memory>
+
+namespace {
+const char* const inner_sums_memory = "not enough memory for the inner sums";
+} // namespace
+
+void plan_lower_bound(memory_plan& plan, int Ns, int Nr, int T, int bits, sum_engine engine)
+{
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    plan_received_table(plan, dim.L, dim.Mp);
+    plan_packed_table(plan, dim.L, dim.Mp);
+    plan.add(inner_sums_memory, sizeof(double), {2, padded_count(dim.L)});
+    plan_call_index(plan, engine, dim.L, dim.Mp);
+}
+
+double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
+                        int Ns, int Nr, int T, int bits, simd_path path,
+                        sum_engine engine, sum_engine* chosen)
+{
+    if (!rounds_to_nearest())
+        return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
+    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const int Mp = dim.Mp;
+    const int L = dim.L;
+    complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
+
+    // The packed copy of S, which alone is read from here on, then the inner
+    // sums and their skip thresholds.
+    packed_table table;
+    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
+    // A NaN or an infinity in the table takes the plain kernel (see
+    // mutual_info_fast).
+    if (!table.finite)
+        return lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
+    S.release();
+    std::unique_ptr<double[]> inner;
+    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+                     inner_sums_memory);
+    if (path == simd_path::automatic)
+        path = choose_simd_path(static_cast<double>(L) * L);
+    // The culling engine where it may be taken and pays (see
+    // simd/culling/cull_choice.h), its index in the normalised channel's frame.
+    bool culls = false;
+    cull_index index;
+    if (build_call_index(engine, table, H, dim.Np, index)) {
+        const auto cull_sums = cull_sums_of(path).bound;
+        culls = engine == sum_engine::culling;
+        if (!culls) {
+            const cull_sample sample = probe_sample(sampled_walks((L + 7) / 8, 8), L, row_sum_work_per_pair(false, Mp));
+            cull_stats probe;
+            const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
+            culls = culling_pays(complete, probe, sample);
+        }
+        if (culls)
+            cull_sums(index, table, inner.get(), nullptr, nullptr);
+    }
+    if (chosen != nullptr)
+        *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
+    if (!culls)
+        row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
+
+    double total = 0.0;
+    for (int i = 0; i < L; ++i)
+        total = total + std::log(inner[i]);
+    return lower_bound_result(total, L, Ns, Nr, T, bits);
+}

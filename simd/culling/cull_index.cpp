@@ -1,0 +1,293 @@
+#include "simd/culling/cull_index.h"
+
+#include "core/complex_rows.h"
+
+#include <cmath>
+#include <algorithm>
+#include <complex>
+#include <cstdint>
+
+namespace {
+
+// Coordinate c of table point j: Re of dimension c, then Im of c - M'.
+double coordinate(const packed_table& S, int c, int j)
+{
+    return c < S.Mp ? S.re[static_cast<std::ptrdiff_t>(c) * S.Lp + j]
+                    : S.im[static_cast<std::ptrdiff_t>(c - S.Mp) * S.Lp + j];
+}
+
+// Whether the rows of R (m x m) are orthonormal to within 2^-33 in the sense
+// of the Gershgorin bound on G = R^T R - I: every row sum of |G| below it.
+// Each computed entry of G is within (m + 1) u (1 + 2^-33) / (1 - (m + 1) u)
+// of the exact one (a dot product of columns of norm at most 1 + 2^-33, and
+// one subtraction), far below the 2^-40 per entry allowed for it here.
+bool frame_passes(const std::vector<double>& R, int m)
+{
+    for (int a = 0; a < m; ++a) {
+        double row = 0.0;
+        for (int b = 0; b < m; ++b) {
+            double g = 0.0;
+            for (int k = 0; k < m; ++k)
+                g = g + R[static_cast<std::ptrdiff_t>(k) * m + a] * R[static_cast<std::ptrdiff_t>(k) * m + b];
+            if (a == b)
+                g = g - 1.0;
+            if (!(std::fabs(g) < 1.0))
+                return false;
+            row = row + (std::fabs(g) + 0x1p-40);
+        }
+        if (!(row < 0x1p-33))
+            return false;
+    }
+    return true;
+}
+
+// The first address at or after p on a line of 64 bytes.
+double* aligned_to_line(double* p)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+    return p + (64 - at % 64) % 64 / sizeof(double);
+}
+
+} // namespace
+
+const char* const cull_index_memory = "not enough memory for the culling index";
+
+void plan_cull_index(memory_plan& plan, int L, int Mp, int leaf, int fan)
+{
+    const int m = 2 * Mp;
+    plan.add(cull_index_memory, sizeof(double), {m, padded_count(L)});
+    for (std::ptrdiff_t width = (static_cast<std::ptrdiff_t>(L) + leaf - 1) / leaf;; width = (width + fan - 1) / fan) {
+        plan.add(cull_index_memory, sizeof(double), {width * 2 * m + 8});
+        if (width <= 1)
+            break;
+    }
+}
+
+bool cull_index_applies(const packed_table& S)
+{
+    if (!S.finite || S.Mp < 1 || S.Mp > cull_max_dimensions || S.L < 1)
+        return false;
+    for (int c = 0; c < 2 * S.Mp; ++c)
+        for (int j = 0; j < S.L; ++j)
+            if (!(std::fabs(coordinate(S, c, j)) < cull_coordinate_limit))
+                return false;
+    return true;
+}
+
+cull_margin margin_of(const cull_index& X, double N)
+{
+    const double u = 0x1p-53;
+    const double up = 1.0 + 0x1p-20;
+    const double m = X.m;
+    const double delta = 2.0 * u * (X.A + N) * (4.0 * std::sqrt(m) + m * (2.0 * m + 2.0)) * up;
+    return {(1.0 + 0x1p-28 + 2.0 * delta) * up, (2.0 * delta + 2.0 * delta * delta) * up};
+}
+
+void build_cull_index(const packed_table& S, const double* frame, int leaf, int fan, cull_index& X)
+{
+    const int m = 2 * S.Mp;
+    X.L = S.L;
+    X.Lp = S.Lp;
+    X.Mp = S.Mp;
+    X.m = m;
+    X.leaf = leaf;
+    X.fan = fan;
+    guarded_creation(
+        [&] {
+            X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
+            X.z.assign(static_cast<std::size_t>(m) * S.Lp, 0.0);
+        },
+        cull_index_memory);
+    bool accepted = false;
+    if (frame != nullptr) {
+        for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(m) * m; ++e)
+            X.R[e] = frame[e];
+        accepted = frame_passes(X.R, m);
+    }
+    if (!accepted) {
+        X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
+        for (int c = 0; c < m; ++c)
+            X.R[static_cast<std::ptrdiff_t>(c) * m + c] = 1.0;
+    }
+
+    double A = 0.0;
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j < S.L; ++j) {
+            const double a = std::fabs(coordinate(S, c, j));
+            A = a > A ? a : A;
+        }
+    X.A = A;
+    // z_jc = sum_k R_ck v_jk from +0 in increasing k, eight columns j at
+    // once (Lp is a multiple of eight; the padded columns' v_jk are zeros),
+    // the eight sums independent of each other and held in registers, so
+    // that the additions of different columns overlap.
+    for (int j0 = 0; j0 < S.Lp; j0 += 8)
+        for (int c = 0; c < m; ++c) {
+            const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
+            for (int k = 0; k < m; ++k) {
+                const double rk = r[k];
+                const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
+                                            : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp) + j0;
+                a0 = a0 + rk * v[0];
+                a1 = a1 + rk * v[1];
+                a2 = a2 + rk * v[2];
+                a3 = a3 + rk * v[3];
+                a4 = a4 + rk * v[4];
+                a5 = a5 + rk * v[5];
+                a6 = a6 + rk * v[6];
+                a7 = a7 + rk * v[7];
+            }
+            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
+            zc[0] = a0;
+            zc[1] = a1;
+            zc[2] = a2;
+            zc[3] = a3;
+            zc[4] = a4;
+            zc[5] = a5;
+            zc[6] = a6;
+            zc[7] = a7;
+        }
+
+    X.count.clear();
+    X.boxes.clear();
+    X.box_of.clear();
+    int n = (S.L + leaf - 1) / leaf;
+    guarded_creation(
+        [&] {
+            for (int width = n;; width = (width + fan - 1) / fan) {
+                X.count.push_back(width);
+                // Eight doubles more, for the alignment of the first node.
+                X.boxes.emplace_back(static_cast<std::size_t>(width) * 2 * m + 8);
+                if (width == 1)
+                    break;
+            }
+            for (std::vector<double>& level : X.boxes)
+                X.box_of.push_back(aligned_to_line(level.data()));
+        },
+        cull_index_memory);
+    // Entry t of a node's box pairs (min, max) of coordinate c = m - 1 - t.
+    double* const leaves = aligned_to_line(X.boxes[0].data());
+    for (int k = 0; k < n; ++k) {
+        const int a = k * leaf, b = a + leaf < S.L ? a + leaf : S.L;
+        double* node = leaves + 2 * static_cast<std::ptrdiff_t>(k) * m;
+        for (int c = 0; c < m; ++c) {
+            const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
+            double lo = zc[a], hi = zc[a];
+            for (int j = a + 1; j < b; ++j) {
+                lo = zc[j] < lo ? zc[j] : lo;
+                hi = zc[j] > hi ? zc[j] : hi;
+            }
+            node[2 * (m - 1 - c)] = lo;
+            node[2 * (m - 1 - c) + 1] = hi;
+        }
+    }
+    for (int h = 1; h < X.levels(); ++h) {
+        const double* const below = X.box_of[h - 1];
+        double* const level = aligned_to_line(X.boxes[h].data());
+        for (int k = 0; k < X.count[h]; ++k) {
+            const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
+            double* node = level + 2 * static_cast<std::ptrdiff_t>(k) * m;
+            const double* child = below + 2 * static_cast<std::ptrdiff_t>(first) * m;
+            for (int e = 0; e < 2 * m; e += 2) {
+                double lo = child[e], hi = child[e + 1];
+                for (int q = 1; q < last - first; ++q) {
+                    const double l = child[2 * static_cast<std::ptrdiff_t>(q) * m + e];
+                    const double u = child[2 * static_cast<std::ptrdiff_t>(q) * m + e + 1];
+                    lo = l < lo ? l : lo;
+                    hi = u > hi ? u : hi;
+                }
+                node[e] = lo;
+                node[e + 1] = hi;
+            }
+        }
+    }
+}
+
+cull_tree tree_of(const cull_index& X)
+{
+    return {X.L, X.Lp, X.Mp, X.m, X.leaf, X.fan, X.levels(), X.count.data(), X.box_of.data(), &X};
+}
+
+std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, int Np)
+{
+    const int m = 2 * Mp;
+    std::vector<double> R;
+    std::vector<double> q(m);
+    int rank = 0;
+    R.reserve(static_cast<std::size_t>(m) * m);
+    // Adds q, made orthogonal to the rows so far, where it keeps a part of
+    // its norm that rounding cannot have made.
+    const auto add = [&](std::vector<double> v) {
+        double norm0 = 0.0;
+        for (double x : v)
+            norm0 += x * x;
+        if (rank == m || !(norm0 > 0.0))
+            return;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int r = 0; r < rank; ++r) {
+                const double* b = R.data() + static_cast<std::ptrdiff_t>(r) * m;
+                double dot = 0.0;
+                for (int k = 0; k < m; ++k)
+                    dot += b[k] * v[k];
+                for (int k = 0; k < m; ++k)
+                    v[k] -= dot * b[k];
+            }
+        double norm = 0.0;
+        for (double x : v)
+            norm += x * x;
+        if (!(norm > 1e-12 * norm0))
+            return;
+        const double scale = 1.0 / std::sqrt(norm);
+        for (double x : v)
+            R.push_back(x * scale);
+        ++rank;
+    };
+    for (int n = Np - 1; n >= 0; --n) {
+        for (int k = 0; k < Mp; ++k) {
+            q[k] = H[k][n].real();
+            q[Mp + k] = H[k][n].imag();
+        }
+        add(q);
+        for (int k = 0; k < Mp; ++k) {
+            q[k] = -H[k][n].imag();
+            q[Mp + k] = H[k][n].real();
+        }
+        add(q);
+    }
+    for (int c = 0; c < m && rank < m; ++c) {
+        std::fill(q.begin(), q.end(), 0.0);
+        q[c] = 1.0;
+        add(q);
+    }
+    return R;
+}
+
+double box_distance(const cull_index& X, int h, int k, const double* w)
+{
+    double lb = 0.0;
+    for (int c = X.m - 1; c >= 0; --c) {
+        const double below = X.lo(h, k, c) - w[c], above = w[c] - X.hi(h, k, c);
+        const double wider = below > above ? below : above;
+        const double g = wider > 0.0 ? wider : 0.0;
+        lb = lb + g * g;
+    }
+    return lb;
+}
+
+void cull_query(const cull_index& X, int i, const double* n_re, const double* n_im, double* w)
+{
+    const int m = X.m;
+    for (int c = 0; c < m; ++c) {
+        const double zi = X.z[static_cast<std::ptrdiff_t>(c) * X.Lp + i];
+        if (n_re == nullptr) {
+            w[c] = zi;
+            continue;
+        }
+        const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+        double acc = 0.0;
+        for (int k = 0; k < m; ++k)
+            acc = acc + r[k] * (k < X.Mp ? n_re[k] : n_im[k - X.Mp]);
+        w[c] = zi + acc;
+    }
+}

@@ -1,0 +1,389 @@
+// The walk of the culling engine: each lane's row sum
+//   Monte Carlo: s = sum_j exp(-d_j),    d_j = sum_k |(S_i[k] - S_j[k]) + n_k|^2,
+//   bound:       s = sum_j exp(-0.5 d_j), d_j = sum_k (di*di + dr*dr),
+// and for the bit metric, with the Monte Carlo distances, s and the label
+// bits' sums s_k = sum_{j : b_k(j) = b_k(i)} exp(-d_j), in increasing j from
+// +0, bit for bit as the plain kernels add them, with whole nodes of the
+// index's tree left out.
+//
+// Why that is exact. The prefix sums s(j) only grow (terms >= 0, rounding
+// monotonic), and the skip threshold theta(s) only falls as s grows, so a
+// threshold made from the sum at column a is valid at every column j >= a,
+// while one made from a later, larger sum is not valid before it. The tree's
+// nodes are contiguous column ranges, walked depth first, left to right,
+// with each lane's exact running sum, so at a node [a, b) a lane holds s(a).
+// If its box distance exceeds alpha T + beta, T = theta(s(a)) (twice that
+// for the bound, whose argument is -0.5 d), the margin lemma gives d_j > T
+// for every column j of the node, so s + exp(-d_j) == s at each of them in
+// turn and s(b) = s(a): the node is left out, for a lane group only where
+// every lane may leave it out. At a visited leaf each column's distance is
+// formed with the plain kernel's operations, tested against the threshold
+// of the sum at the leaf's first column (older, so valid), and a term that
+// passes is taken with the row-sum engine's exp and added; one that fails
+// adds +0, which leaves s as it is. The row's own term (d = 0) is no lower
+// bound of the sum before its own column, and nothing here uses it as one.
+// The bit metric's threshold is that of the smallest of a lane's m + 1 sums
+// (the largest of their thresholds): a term past it changes none of them. A
+// taken term goes into s_k as t * 1.0 where column j's bit k is the row's,
+// as t * 0.0 = +0 elsewhere: exact because t lies in [0, 1] (the walk runs
+// only on finite tables and noise below 2^500, so no distance is NaN; a NaN
+// term would stay NaN times 0.0).
+//
+// Included by one file per instruction set, with internal linkage.
+#pragma once
+
+#include "simd/dispatch/cull_sums.h"
+#include "simd/rowsums/common.h"
+#include "simd/lanes/pair.h"
+
+#include <cmath>
+#include <cstddef>
+
+// Unrolls the box test's loop over the coordinates where their count is
+// fixed.
+#if defined(__clang__)
+#define SORVANE_UNROLL_COORDINATES _Pragma("unroll 16")
+#elif defined(__GNUC__)
+#define SORVANE_UNROLL_COORDINATES _Pragma("GCC unroll 16")
+#else
+#define SORVANE_UNROLL_COORDINATES
+#endif
+
+namespace {
+
+enum class walk_sums { bound, monte_carlo, bit_metric };
+
+template <class V, class E, int Mc, walk_sums K>
+struct cull_walk {
+    using reg = typename V::reg;
+    static constexpr int W = V::width;
+    static constexpr int MM = Mc > 0 ? Mc : cull_max_dimensions;
+    static constexpr bool MonteCarlo = K != walk_sums::bound;
+    static constexpr bool BitMetric = K == walk_sums::bit_metric;
+    static constexpr int most_bits = BitMetric ? most_label_bits : 1;
+    const cull_tree X;
+    const packed_table& S;
+    const packed_label_bits* B;   // the bit metric's label bits
+    int Mp, m, L, bits;
+    reg rre[MM], rim[MM];   // the lanes' rows
+    reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
+    reg w[2 * MM];          // and their queries in the rotated frame
+    reg s;
+    reg set[most_bits], clear[most_bits];   // 1.0 where the lanes' label bit k is set / clear
+    reg sk[most_bits];                      // the label bits' sums
+    reg threshold;   // the skip threshold of the lanes' sums now
+    reg limit;       // the box test's alpha T + beta at that threshold
+    reg alpha, beta;
+    long long boxes = 0, columns = 0;
+
+    cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin,
+              const packed_label_bits* label_bits = nullptr)
+        : X(index), S(table), B(label_bits), Mp(Mc > 0 ? Mc : table.Mp), m(2 * (Mc > 0 ? Mc : table.Mp)),
+          L(table.L), bits(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
+    {
+    }
+
+    // Lane r walks row rows[r] with the noise noise_re[r], noise_im[r]
+    // (Monte Carlo).
+    void start(const int* rows, const double* const* noise_re, const double* const* noise_im)
+    {
+        alignas(32) double lane[W];
+        alignas(32) double q[W][2 * cull_max_dimensions];
+        for (int r = 0; r < W; ++r)
+            cull_query(*X.index, rows[r], MonteCarlo ? noise_re[r] : nullptr, MonteCarlo ? noise_im[r] : nullptr, q[r]);
+        for (int c = 0; c < m; ++c) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = q[r][c];
+            w[c] = V::load(lane);
+        }
+        for (int k = 0; k < Mp; ++k) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            rre[k] = V::load(lane);
+            for (int r = 0; r < W; ++r)
+                lane[r] = S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            rim[k] = V::load(lane);
+            if (MonteCarlo) {
+                for (int r = 0; r < W; ++r)
+                    lane[r] = noise_re[r][k];
+                nre[k] = V::load(lane);
+                for (int r = 0; r < W; ++r)
+                    lane[r] = noise_im[r][k];
+                nim[k] = V::load(lane);
+            }
+        }
+        for (int k = 0; k < bits; ++k) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = B->bit[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+            set[k] = V::load(lane);
+            clear[k] = V::sub(V::set1(1.0), set[k]);
+            sk[k] = V::zero();
+        }
+        s = V::zero();
+        refresh();
+        visit(X.levels - 1, 0);
+    }
+
+    // The square of dimension k of every lane's distance to column j, in
+    // the plain kernel's operations.
+    SORVANE_ALWAYS_INLINE reg square(int j, int k) const
+    {
+        const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+        const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+        if (MonteCarlo) {
+            const reg x = V::add(dr, nre[k]);
+            const reg y = V::add(di, nim[k]);
+            return V::add(V::mul(x, x), V::mul(y, y));
+        }
+        return V::add(V::mul(di, di), V::mul(dr, dr));
+    }
+
+    // At a leaf, each column's distance from the first dimension's square
+    // sq_0 on (which starts the sum, as +0 + sq_0 would), its term taken
+    // against the threshold of the sum at the leaf's first column. With a
+    // first look (as the row-sum engine takes it), a column where sq_0
+    // alone puts every lane past its threshold is left there: d >= sq_0, and
+    // -d < floor exactly when d > -floor (the bound: -0.5 d < floor when d >
+    // -2 floor, -0.5 d being exact for such d).
+    void leaf(int k)
+    {
+        const int a = k * X.leaf;
+        const int b = a + X.leaf < L ? a + X.leaf : L;
+        const reg floor_lanes = V::neg(threshold);
+        const reg ceiling = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
+        const bool first_look = takes_first_look(Mp);
+        columns += b - a;
+        bool taken = false;
+        for (int j = a; j < b; ++j) {
+            reg d = square(j, 0);
+            if (first_look && V::mask(V::above(d, ceiling)) == V::all_lanes)
+                continue;
+            SORVANE_UNROLL_DIMENSIONS
+            for (int q = 1; q < Mp; ++q)
+                d = V::add(d, square(j, q));
+            const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
+            if (!BitMetric) {
+                s = add_terms<V, E>(s, arg, floor_lanes);
+                continue;
+            }
+            reg t;
+            if (!lane_terms<V, E>(arg, floor_lanes, t))
+                continue;
+            taken = true;
+            s = V::add(s, t);
+            for (int q = 0; q < bits; ++q)
+                sk[q] = V::add(sk[q], V::mul(t, B->bit[static_cast<std::ptrdiff_t>(q) * S.Lp + j] != 0.0 ? set[q]
+                                                                                                       : clear[q]));
+        }
+        if (!BitMetric || taken)
+            refresh();
+    }
+
+    // The threshold of the sums now (the largest of the bit metric's m + 1),
+    // and alpha T + beta, T that threshold (twice it for the bound).
+    SORVANE_ALWAYS_INLINE void refresh()
+    {
+        threshold = lane_skip_thresholds<V>(s);
+        for (int q = 0; q < bits; ++q)
+            threshold = V::max(threshold, lane_skip_thresholds<V>(sk[q]));
+        const reg t = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
+        limit = V::add(V::mul(alpha, t), beta);
+    }
+
+    // Whether every lane may leave node k of level h out at its sum now.
+    SORVANE_ALWAYS_INLINE bool left_out(int h, int k)
+    {
+        ++boxes;
+        const int mm = Mc > 0 ? 2 * Mc : m;
+        const double* box = X.box[h] + 2 * static_cast<std::ptrdiff_t>(k) * mm;
+        // The box distance of box_distance, in decreasing c: the leading
+        // transmit entries, which a block of consecutive candidates fixes,
+        // come last in the frame. Its partial sums only grow, so one that
+        // already exceeds the limit in every lane decides.
+        reg lb = V::zero();
+        SORVANE_UNROLL_COORDINATES
+        for (int t = 0; t < mm; ++t) {
+            const int c = mm - 1 - t;
+            const reg below = V::sub(V::set1(box[2 * t]), w[c]);
+            const reg above = V::sub(w[c], V::set1(box[2 * t + 1]));
+            const reg g = V::max(V::max(below, above), V::zero());
+            lb = V::add(lb, V::mul(g, g));
+            if ((c & 3) == 0 && V::mask(V::above(lb, limit)) == V::all_lanes)
+                return true;
+        }
+        return false;
+    }
+
+    void visit(int h, int k)
+    {
+        if (left_out(h, k))
+            return;
+        if (h == 0) {
+            leaf(k);
+            return;
+        }
+        const int first = k * X.fan;
+        const int last = first + X.fan < X.count[h - 1] ? first + X.fan : X.count[h - 1];
+        for (int q = first; q < last; ++q)
+            visit(h - 1, q);
+    }
+};
+
+// Monte Carlo (B null): sums[u Lp + i]; the bit metric: sums[u (m + 1) Lp +
+// i] and bit k's sums (1 + k) Lp further.
+template <class V, class E, int Mc, walk_sums K>
+bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                    const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                    cull_stats* stats)
+{
+    constexpr int W = V::width;
+    const int L = S.L, Mp = S.Mp;
+    const int bits = B != nullptr ? B->m : 0;
+    cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, N), B);
+    const int step = sample != nullptr ? sample->group_step : 1;
+    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
+    const bool across_draws = D >= 3;
+    const int per_row = (D + W - 1) / W;
+    const int per_draw = (L + W - 1) / W;
+    const long long groups = across_draws ? static_cast<long long>(L) * per_row : static_cast<long long>(D) * per_draw;
+    long long done = 0;
+    bool complete = true;
+    int rows[W];
+    const double* lane_re[W];
+    const double* lane_im[W];
+    int draws[W];
+    for (long long g = 0; g < groups; g += step) {
+        int first_row, first_draw;
+        if (across_draws) {
+            first_row = static_cast<int>(g / per_row);
+            first_draw = static_cast<int>(g % per_row) * W;
+        } else {
+            first_draw = static_cast<int>(g / per_draw);
+            first_row = static_cast<int>(g % per_draw) * W;
+        }
+        int lanes = 0;
+        for (int r = 0; r < W; ++r) {
+            const int row = across_draws ? first_row : first_row + r;
+            const int draw = across_draws ? first_draw + r : first_draw;
+            const bool real_lane = row < L && draw < D;
+            lanes += real_lane;
+            // A lane past the group repeats its last one; its sum is not kept.
+            rows[r] = real_lane ? row : rows[r - 1];
+            draws[r] = real_lane ? draw : draws[r - 1];
+            lane_re[r] = n_re + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+            lane_im[r] = n_im + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+        }
+        walk.start(rows, lane_re, lane_im);
+        alignas(32) double out[W];
+        for (int q = 0; q <= bits; ++q) {
+            V::store(out, q == 0 ? walk.s : walk.sk[q - 1]);
+            for (int r = 0; r < lanes; ++r)
+                sums[(static_cast<std::ptrdiff_t>(draws[r]) * (bits + 1) + q) * S.Lp + rows[r]] = out[r];
+        }
+        ++done;
+        if (cull_work(walk.boxes, walk.columns, W) > limit) {
+            complete = false;
+            break;
+        }
+    }
+    if (stats != nullptr)
+        *stats = {done, walk.boxes, walk.columns, W};
+    return complete;
+}
+
+template <class V, class E, int Mc>
+bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                    cull_stats* stats)
+{
+    constexpr int W = V::width;
+    const int L = S.L;
+    cull_walk<V, E, Mc, walk_sums::bound> walk(tree_of(X), S, margin_of(X, 0.0));
+    const int step = sample != nullptr ? sample->group_step : 1;
+    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
+    const long long groups = (L + W - 1) / W;
+    long long done = 0;
+    bool complete = true;
+    int rows[W];
+    for (long long g = 0; g < groups; g += step) {
+        const int i0 = static_cast<int>(g) * W;
+        for (int r = 0; r < W; ++r)
+            rows[r] = i0 + r < L ? i0 + r : L - 1;
+        walk.start(rows, nullptr, nullptr);
+        alignas(32) double out[W];
+        V::store(out, walk.s);
+        for (int r = 0; r < W && i0 + r < L; ++r)
+            sums[i0 + r] = out[r];
+        ++done;
+        if (cull_work(walk.boxes, walk.columns, W) > limit) {
+            complete = false;
+            break;
+        }
+    }
+    if (stats != nullptr)
+        *stats = {done, walk.boxes, walk.columns, W};
+    return complete;
+}
+
+template <class V, class E, walk_sums K>
+bool draws_cull_lanes(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                      const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                      cull_stats* stats)
+{
+    switch (S.Mp) {
+    case 1: return draws_cull_for<V, E, 1, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 2: return draws_cull_for<V, E, 2, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 4: return draws_cull_for<V, E, 4, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    case 8: return draws_cull_for<V, E, 8, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    default: return draws_cull_for<V, E, 0, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    }
+}
+
+// Eight lanes (two of V's groups) for five to eight draws, four otherwise.
+template <class V, class E, walk_sums K>
+bool draws_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                     const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
+{
+    if (D >= 5 && D <= 2 * V::width)
+        return draws_cull_lanes<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    return draws_cull_lanes<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+}
+
+template <class V, class E>
+bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
+                  double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    return draws_cull_sums<V, E, walk_sums::monte_carlo>(X, S, nullptr, D, n_re, n_im, N, sums, sample, stats);
+}
+
+template <class V, class E>
+bool gmi_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
+                   const double* n_im, double N, double* sums, const cull_sample* sample, cull_stats* stats)
+{
+    return draws_cull_sums<V, E, walk_sums::bit_metric>(X, S, &B, D, n_re, n_im, N, sums, sample, stats);
+}
+
+template <class V, class E>
+bool bound_cull_lanes(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                      cull_stats* stats)
+{
+    switch (S.Mp) {
+    case 1: return bound_cull_for<V, E, 1>(X, S, sums, sample, stats);
+    case 2: return bound_cull_for<V, E, 2>(X, S, sums, sample, stats);
+    case 4: return bound_cull_for<V, E, 4>(X, S, sums, sample, stats);
+    case 8: return bound_cull_for<V, E, 8>(X, S, sums, sample, stats);
+    default: return bound_cull_for<V, E, 0>(X, S, sums, sample, stats);
+    }
+}
+
+} // namespace
+
+namespace {
+// Eight consecutive rows (two of V's groups) a walk group.
+template <class V, class E>
+bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
+{
+    return bound_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, sums, sample, stats);
+}
+} // namespace

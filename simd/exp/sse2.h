@@ -1,0 +1,86 @@
+// exp in two SSE2 lanes: the bits of glibc's __exp_sse2 (and __exp_avx, which
+// computes the same), the variants glibc 2.28 and newer picks on CPUs without
+// FMA and AVX2: the operations of the FMA variant, each fused one split into
+// a rounded product and a sum. Included only by SSE2 files; internal linkage
+// keeps it there.
+#pragma once
+
+#include "simd/lanes/always_inline.h"
+#include "simd/exp/constants.h"
+#include "simd/exp/table.h"
+
+#include <cmath>
+#include <cstdint>
+#include <emmintrin.h>
+
+namespace {
+
+inline bool exp_special(std::uint64_t bits)
+{
+    using namespace exp_algorithm;
+    return ((bits >> 52) & 0x7ff) - main_low >= main_span;
+}
+
+// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
+// of x, as exp of the exact negation -x: (-x) c = -(x c), -(x c) + s =
+// s - x c and -x + p = p - x, on a non-NaN x.
+template <bool Minus = false>
+SORVANE_ALWAYS_INLINE __m128d exp2_main(__m128d x)
+{
+    using namespace exp_algorithm;
+    __m128d kd = Minus ? _mm_sub_pd(_mm_set1_pd(shift), _mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)))
+                       : _mm_add_pd(_mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)), _mm_set1_pd(shift));
+    const __m128i ki = _mm_castpd_si128(kd);
+    kd = _mm_sub_pd(kd, _mm_set1_pd(shift));
+    __m128d r = Minus ? _mm_sub_pd(_mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)), x)
+                      : _mm_add_pd(x, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_hi_n)));
+    r = _mm_add_pd(r, _mm_mul_pd(kd, _mm_set1_pd(neg_ln2_lo_n)));
+    const std::uint64_t k0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(ki)) & 127;
+    const std::uint64_t k1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(ki, ki))) & 127;
+    const __m128d a = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k0)));
+    const __m128d b = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k1)));
+    const __m128d tail = _mm_unpacklo_pd(a, b);
+    const __m128i sbits = _mm_add_epi64(_mm_castpd_si128(_mm_unpackhi_pd(a, b)), _mm_slli_epi64(ki, 45));
+    __m128d t = _mm_add_pd(r, tail);
+    const __m128d r2 = _mm_mul_pd(r, r);
+    const __m128d p23 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c3)), _mm_set1_pd(c2));
+    const __m128d p45 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c5)), _mm_set1_pd(c4));
+    t = _mm_add_pd(_mm_mul_pd(p23, r2), t);
+    const __m128d r4 = _mm_mul_pd(r2, r2);
+    const __m128d tmp = _mm_add_pd(_mm_mul_pd(r4, p45), t);
+    const __m128d scale = _mm_castsi128_pd(sbits);
+    return _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
+}
+
+// The platform's exp in the lanes that `special` (bit k for lane k) names.
+inline __m128d exp2_fix(__m128d x, __m128d y, int special)
+{
+    alignas(16) double xs[2], ys[2];
+    _mm_store_pd(xs, x);
+    _mm_store_pd(ys, y);
+    for (int k = 0; k < 2; ++k)
+        if (special & (1 << k))
+            ys[k] = std::exp(xs[k]);
+    return _mm_load_pd(ys);
+}
+
+// exp of two lanes: the main path, and the platform's exp for the others.
+inline __m128d exp2_lanes(__m128d x)
+{
+    const __m128d y = exp2_main<>(x);
+    const std::uint64_t x0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(x)));
+    const std::uint64_t x1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(_mm_castpd_si128(x), _mm_castpd_si128(x))));
+    const int special = (exp_special(x0) ? 1 : 0) | (exp_special(x1) ? 2 : 0);
+    return special != 0 ? exp2_fix(x, y, special) : y;
+}
+
+// exp of two lanes of the kernels' arguments, x <= 0 or NaN: as in the
+// AVX2 lanes, only x <= -512 and NaN leave the main path there.
+SORVANE_ALWAYS_INLINE __m128d exp2_nonpositive(__m128d x)
+{
+    const __m128d y = exp2_main<>(x);
+    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));
+    return special != 0 ? exp2_fix(x, y, special) : y;
+}
+
+} // namespace

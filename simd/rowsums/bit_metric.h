@@ -1,0 +1,215 @@
+// The bit-metric policy of the row-sum engine: for D draws of noise n, with
+// the distances of the Monte Carlo policy,
+//   sums[(u (m + 1)) Lp + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
+//   sums[(u (m + 1) + 1 + k) Lp + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
+// every sum in increasing j from +0, as the plain kernel takes them. One
+// exponential per pair serves all m + 1 sums of its row: the term goes into
+// s_i, and into s_ik in the lanes whose label bit k equals column j's (the
+// others add +0, which leaves a sum of non-negative terms as it is). A lane's
+// term is left out only where it cannot change any of its sums: its argument
+// floor is that of the smallest of the row's m + 1 sums (the largest skip
+// threshold), below which a term changes none of them.
+//
+// Included by one file per instruction set, with internal linkage.
+#pragma once
+
+#include "simd/rowsums/common.h"
+#include "simd/rowsums/monte_carlo.h"
+
+#include <cstddef>
+#include <type_traits>
+
+// Unrolls the loops over a group of label bits, so that their sums stay in
+// registers.
+#if defined(__clang__)
+#define SORVANE_UNROLL_BITS _Pragma("unroll 8")
+#elif defined(__GNUC__)
+#define SORVANE_UNROLL_BITS _Pragma("GCC unroll 8")
+#else
+#define SORVANE_UNROLL_BITS
+#endif
+
+namespace {
+
+// lane_terms of the distances d themselves, a = -d, where every lane's floor
+// lies above -512 and no distance is NaN (see add_terms_in_range).
+template <class V, class E>
+SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::reg ceiling_lanes, typename V::reg& t)
+{
+    const typename V::reg skip = V::above(d, ceiling_lanes);
+    const int skipped = V::mask(skip);
+    if (skipped == V::all_lanes)
+        return false;
+    if (skipped == 0)
+        t = E::exp_minus_in_range(d);
+    else
+        t = V::blend(E::exp_minus_in_range(V::blend(d, V::set1(1.0), skip)), V::zero(), skip);
+    return true;
+}
+
+// The label bits whose sums take a block's kept terms together: their
+// additions are independent, so that they overlap.
+constexpr int bits_at_once = 8;
+
+template <class V>
+struct bit_sums_args {
+    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * Lp further
+    std::ptrdiff_t Lp;
+    int k0;
+    int count;                       // kept terms
+    const typename V::reg* kept;
+    const int* kept_column;
+    const typename V::reg (*same)[most_label_bits];
+};
+
+// The sums of label bits k0 .. k0 + G - 1 take the kept terms, each in the
+// lanes that share its column's bit, in increasing j; returns the largest of
+// `threshold` and their skip thresholds. A term is t * 1.0 = t in those
+// lanes and t * 0.0 = +0 in the others: on a finite table every kept term is
+// +0 or exp of an argument in [-inf, 0], so in [0, 1], never NaN.
+template <class V, int G>
+SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, typename V::reg threshold)
+{
+    typename V::reg sk[G];
+    SORVANE_UNROLL_BITS
+    for (int g = 0; g < G; ++g)
+        sk[g] = V::load(a.sums + g * a.Lp);
+    for (int c = 0; c < a.count; ++c) {
+        const typename V::reg t = a.kept[c];
+        const typename V::reg* same = a.same[a.kept_column[c]] + a.k0;
+        SORVANE_UNROLL_BITS
+        for (int g = 0; g < G; ++g)
+            sk[g] = V::add(sk[g], V::mul(t, same[g]));
+    }
+    SORVANE_UNROLL_BITS
+    for (int g = 0; g < G; ++g) {
+        V::store(a.sums + g * a.Lp, sk[g]);
+        threshold = V::max(threshold, lane_skip_thresholds<V>(sk[g]));
+    }
+    return threshold;
+}
+
+// For each draw, lane group and block of columns: the terms are taken
+// column by column into the total, as the Monte Carlo policy takes them,
+// and kept; then each label bit's sum takes the kept terms in increasing j,
+// each weighted 1.0 in the lanes that share the column's bit and 0.0 in
+// the others (the weights depend on the rows and columns alone: formed once
+// a block for every draw).
+template <class V, class E, int Mc>
+void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
+                  double* sums, double* floors)
+{
+    using reg = typename V::reg;
+    const int L = S.L;
+    const int m = B.m;
+    const int Mp = Mc > 0 ? Mc : S.Mp;
+    constexpr int W = V::width;
+    const std::ptrdiff_t Lp = S.Lp;
+    difference_block<V, Mc> diff;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * Lp; ++i)
+        sums[i] = 0.0;
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * Lp; ++i)
+        floors[i] = arg_floor(0.0);
+    const bool first_look = takes_first_look(Mp);
+    // same[jo][k]: 1.0 in the lanes whose label bit k equals column j0 + jo's,
+    // else 0.0.
+    reg same[column_block][most_label_bits];
+    // The block's taken terms, and their columns' offsets.
+    reg kept[column_block];
+    int kept_column[column_block];
+    for (int j0 = 0; j0 < L; j0 += column_block) {
+        const int n = j0 + column_block < L ? column_block : L - j0;
+        for (int i0 = 0; i0 < L; i0 += W) {
+            diff.fill(S, i0, j0, n);
+            for (int k = 0; k < m; ++k) {
+                const reg set = V::load(B.bit + k * Lp + i0);
+                const reg clear = V::sub(V::set1(1.0), set);
+                for (int jo = 0; jo < n; ++jo)
+                    same[jo][k] = B.bit[k * Lp + j0 + jo] != 0.0 ? set : clear;
+            }
+            for (int u = 0; u < D; ++u) {
+                const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(u) * Mp,
+                                              n_im + static_cast<std::ptrdiff_t>(u) * Mp, Mp);
+                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
+                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * Lp;
+                reg s = V::load(sums_u + i0);
+                const reg floor_lanes = V::load(floors_u + i0);
+                int count = 0;
+                const auto columns = [&](auto range) SORVANE_LAMBDA_INLINE {
+                    constexpr bool in_range = decltype(range)::value;
+                    const reg ceiling_lanes = V::neg(floor_lanes);
+                    const auto argument_of = [&](int jo, reg& a) SORVANE_LAMBDA_INLINE {
+                        const reg sq0 = policy.first(diff, jo);
+                        if (first_look && V::mask(V::above(sq0, ceiling_lanes)) == V::all_lanes)
+                            return false;
+                        a = in_range ? policy.rest(diff, jo, sq0) : V::neg(policy.rest(diff, jo, sq0));
+                        return true;
+                    };
+                    const auto add = [&](reg a, int jo) SORVANE_LAMBDA_INLINE {
+                        reg t;
+                        const bool taken = in_range ? lane_terms_in_range<V, E>(a, ceiling_lanes, t)
+                                                    : lane_terms<V, E>(a, floor_lanes, t);
+                        if (!taken)
+                            return;
+                        s = V::add(s, t);
+                        kept[count] = t;
+                        kept_column[count] = jo;
+                        ++count;
+                    };
+                    reg a = V::zero(), a_next = V::zero();
+                    bool needed = argument_of(0, a);
+                    for (int jo = 0; jo + 1 < n; ++jo) {
+                        const bool needed_next = argument_of(jo + 1, a_next);
+                        if (needed)
+                            add(a, jo);
+                        a = a_next;
+                        needed = needed_next;
+                    }
+                    if (needed)
+                        add(a, n - 1);
+                };
+                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
+                    columns(std::true_type());
+                else
+                    columns(std::false_type());
+                V::store(sums_u + i0, s);
+                // The largest threshold of the m + 1 sums: that of the
+                // smallest (a NaN sum, which no term changes, has the
+                // smallest threshold and so takes no part).
+                reg threshold = lane_skip_thresholds<V>(s);
+                for (int k0 = 0; k0 < m; k0 += bits_at_once) {
+                    const bit_sums_args<V> args = {sums_u + (1 + k0) * Lp + i0, Lp, k0, count, kept, kept_column,
+                                                   same};
+                    switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
+                    case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
+                    case 2: threshold = add_bit_sums<V, 2>(args, threshold); break;
+                    case 3: threshold = add_bit_sums<V, 3>(args, threshold); break;
+                    case 4: threshold = add_bit_sums<V, 4>(args, threshold); break;
+                    case 5: threshold = add_bit_sums<V, 5>(args, threshold); break;
+                    case 6: threshold = add_bit_sums<V, 6>(args, threshold); break;
+                    case 7: threshold = add_bit_sums<V, 7>(args, threshold); break;
+                    default: threshold = add_bit_sums<V, 8>(args, threshold); break;
+                    }
+                }
+                V::store(floors_u + i0, V::neg(threshold));
+            }
+        }
+    }
+}
+
+// sums holds D (m + 1) S.Lp doubles, floors D S.Lp; the padded rows' sums
+// are of no use.
+template <class V, class E>
+void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
+              double* sums, double* floors)
+{
+    switch (S.Mp) {
+    case 1: gmi_sums_for<V, E, 1>(S, B, D, n_re, n_im, sums, floors); break;
+    case 2: gmi_sums_for<V, E, 2>(S, B, D, n_re, n_im, sums, floors); break;
+    case 4: gmi_sums_for<V, E, 4>(S, B, D, n_re, n_im, sums, floors); break;
+    case 8: gmi_sums_for<V, E, 8>(S, B, D, n_re, n_im, sums, floors); break;
+    default: gmi_sums_for<V, E, 0>(S, B, D, n_re, n_im, sums, floors); break;
+    }
+}
+
+} // namespace

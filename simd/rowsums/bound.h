@@ -1,0 +1,257 @@
+// The bound's policy of the row-sum engine:
+//   inner[i] = sum_{j=0..L-1} exp(-0.5 * d_ij),  d_ij = sum_k (di*di + dr*dr),
+// dr = Re S_i[k] - Re S_j[k], di likewise, with each exponential serving two
+// rows: d_rc = d_cr bit for bit in round-to-nearest (the differences only
+// change sign) for every finite or infinite pair, so the term of (r, c),
+// c < r, is taken once and added to row r and to row c.
+//
+// Rows are taken in blocks (RB, CB), CB <= RB, in the order RB = 0, 1, ...
+// and CB = 0..RB within RB; inside a block, groups of 2 V::width rows r of RB
+// in increasing order, each over the columns c of CB in increasing order (in
+// the diagonal block CB = RB, up to the group's first row, then the group's
+// own columns without sharing). Row r takes the term at column c as one of
+// its lanes; row c takes the same term at column r, after all its columns
+// below r, the group's rows one after the other. So every row receives its
+// terms in increasing column order. A lane's term is taken where it may
+// change either row's sum.
+//
+// The skip tests are made on the distances: with t a row's skip threshold
+// and its distance ceiling 2 t (exact), -0.5 * d < -t exactly when d > 2 t,
+// for d normal (-0.5 * d is then exact); for a smaller d neither holds
+// (t >= 1). A NaN d passes neither.
+//
+// Included by one file per instruction set, with internal linkage.
+#pragma once
+
+#include "simd/rowsums/common.h"
+
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+namespace {
+
+constexpr int row_block = 256;
+// Rows' distance ceilings are refreshed from their sums every this many columns.
+constexpr int refresh_every = 16;
+
+// The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
+// product, which keeps a NaN's sign where a negation would flip it. The
+// first dimension's square alone, sq_0, bounds the distance: every square is
+// >= 0, and rounding is monotonic, so d_ij >= sq_0.
+struct bound_policy {
+    template <class V>
+    struct square {
+        SORVANE_ALWAYS_INLINE typename V::reg operator()(typename V::reg dr, typename V::reg di) const
+        {
+            return V::add(V::mul(di, di), V::mul(dr, dr));
+        }
+    };
+    template <class V, int Mc, class Column>
+    SORVANE_ALWAYS_INLINE typename V::reg first(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                const Column& column) const
+    {
+        const typename V::reg dr = V::sub(rows.row_re(S, i0, 0), column.re(0));
+        const typename V::reg di = V::sub(rows.row_im(S, i0, 0), column.im(0));
+        return square<V>()(dr, di);
+    }
+    // d_ij from sq_0.
+    template <class V, int Mc, class Column>
+    SORVANE_ALWAYS_INLINE typename V::reg rest(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                               const Column& column, typename V::reg sq0) const
+    {
+        return distance<V, Mc>(S, rows, i0, column, square<V>(), 1, sq0);
+    }
+    template <class V, int Mc, class Column>
+    SORVANE_ALWAYS_INLINE typename V::reg distance_of(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                      const Column& column) const
+    {
+        return distance<V, Mc>(S, rows, i0, column, square<V>());
+    }
+    template <class V, int Mc, class Column>
+    SORVANE_ALWAYS_INLINE typename V::reg argument(const packed_table& S, const lane_rows<V, Mc>& rows, int i0,
+                                                   const Column& column) const
+    {
+        return V::mul(V::set1(-0.5), distance_of(S, rows, i0, column));
+    }
+};
+
+// The distance ceilings 2 t of the lanes' sums, and of one sum.
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg lane_dist_ceilings(typename V::reg s)
+{
+    return V::mul(V::set1(2.0), lane_skip_thresholds<V>(s));
+}
+inline double dist_ceiling(double s) { return 2.0 * skip_threshold(s); }
+
+// One lane group's step at column c, from the distances d: adds each lane's
+// term exp(-0.5 * d) to its row's sum s and leaves the terms in `terms` (+0
+// for a term that can change neither row). ceilings are the rows' distance
+// ceilings, ceiling_c column c's. Returns whether any term was taken. In
+// range, no taken argument lies outside [-512, 0]; as in
+// add_terms, the other lanes take exp(-1) in their place.
+template <class V, class E, bool InRange>
+SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, typename V::reg ceilings,
+                                       double ceiling_c, typename V::reg& terms)
+{
+    const typename V::reg skip = V::above(d, V::max(ceilings, V::set1(ceiling_c)));
+    const int skipped = V::mask(skip);
+    if (skipped == V::all_lanes) {
+        terms = V::zero();
+        return 0;
+    }
+    const typename V::reg a = V::mul(V::set1(-0.5), d);
+    if (InRange)
+        terms = skipped == 0 ? E::exp_in_range(a)
+                             : V::blend(E::exp_in_range(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    else
+        terms = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
+    s = V::add(s, terms);
+    return 1;
+}
+
+// The columns c = cg .. cg + V::width - 1 take the terms of the group's
+// first `lanes` rows (terms0[w], terms1[w] hold column cg + w's terms, lanes
+// across the rows): each column's sum adds them in increasing row order,
+// V::width columns at once after a transpose. A +0 in place of a term leaves
+// a sum (never -0) as it is.
+template <class V>
+SORVANE_ALWAYS_INLINE void add_to_columns(double* inner, double* ceilings, int lanes, int cg, typename V::reg (&terms0)[V::width],
+                                          typename V::reg (&terms1)[V::width])
+{
+    using reg = typename V::reg;
+    constexpr int W = V::width;
+    V::transpose(terms0[0], terms0[1], terms0[2], terms0[3]);
+    V::transpose(terms1[0], terms1[1], terms1[2], terms1[3]);
+    reg sc = V::load(inner + cg);
+    if (lanes == 2 * W) {
+        for (int w = 0; w < W; ++w)
+            sc = V::add(sc, terms0[w]);
+        for (int w = 0; w < W; ++w)
+            sc = V::add(sc, terms1[w]);
+    } else {
+        for (int w = 0; w < lanes; ++w)
+            sc = V::add(sc, w < W ? terms0[w] : terms1[w - W]);
+    }
+    V::store(inner + cg, sc);
+    V::store(ceilings + cg, lane_dist_ceilings<V>(sc));
+}
+
+// The group's own columns g .. g + 2 V::width - 1 (those below L), each row
+// over all of them in its own lanes and its own order of differences: no
+// term is shared there.
+template <class V, class E, int Mc>
+SORVANE_ALWAYS_INLINE void add_own_columns(const packed_table& S, const lane_rows<V, Mc>& rows0,
+                                           const lane_rows<V, Mc>& rows1, int g, typename V::reg& s0,
+                                           typename V::reg& s1)
+{
+    constexpr int W = V::width;
+    const bound_policy policy;
+    const typename V::reg floor0 = lane_arg_floors<V>(s0), floor1 = lane_arg_floors<V>(s1);
+    const int c_last = g + 2 * W < S.L ? g + 2 * W : S.L;
+    for (int c = g; c < c_last; ++c) {
+        s0 = add_terms<V, E>(s0, policy.argument(S, rows0, g, table_column<V>{S, c}), floor0);
+        s1 = add_terms<V, E>(s1, policy.argument(S, rows1, g + W, table_column<V>{S, c}), floor1);
+    }
+}
+
+// inner and ceilings hold S.Lp doubles; ceilings[c] is a valid (possibly
+// larger than necessary) distance ceiling of row c's current sum. The
+// columns go in groups of V::width: the terms of a group, lanes across the
+// rows, are transposed into lanes across the group's columns.
+template <class V, class E, int Mc>
+void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
+{
+    using reg = typename V::reg;
+    const int L = S.L;
+    constexpr int W = V::width;
+    static_assert(W == 4, "the column groups transpose 4 x 4");
+    const bound_policy policy;
+    const bool first_look = takes_first_look(Mc > 0 ? Mc : S.Mp);
+    for (int r = 0; r < S.Lp; ++r) {
+        inner[r] = 0.0;
+        ceilings[r] = dist_ceiling(0.0);
+    }
+    for (int rb = 0; rb < L; rb += row_block) {
+        const int rb_end = rb + row_block < L ? rb + row_block : L;
+        for (int cb = 0; cb <= rb; cb += row_block) {
+            const bool diagonal = cb == rb;
+            for (int g = rb; g < rb_end; g += 2 * W) {
+                const lane_rows<V, Mc> rows0(S, g), rows1(S, g + W);
+                reg s0 = V::load(inner + g), s1 = V::load(inner + g + W);
+                // Padded rows (past L) share nothing.
+                const int lanes = L - g < 2 * W ? L - g : 2 * W;
+                // A multiple of 2 V::width: g, or a full block below rb.
+                const int c_end = diagonal ? g : cb + row_block;
+                for (int c0 = cb; c0 < c_end; c0 += refresh_every) {
+                    const reg ceil0 = lane_dist_ceilings<V>(s0), ceil1 = lane_dist_ceilings<V>(s1);
+                    const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
+                    // With every ceiling at most 1024, a taken term's
+                    // argument -0.5 * d lies in [-512, 0].
+                    bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(1024.0))) == 0;
+                    for (int c = c0; c < c_stop && in_range; ++c)
+                        in_range = ceilings[c] <= 1024.0;
+                    const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
+                        constexpr bool InRange = decltype(range)::value;
+                        for (int cg = c0; cg < c_stop; cg += W) {
+                            reg terms0[W], terms1[W];
+                            int taken = 0;
+                            for (int w = 0; w < W; ++w) {
+                                const table_column<V> column{S, cg + w};
+                                const double ceiling_c = ceilings[cg + w];
+                                if (!first_look) {
+                                    taken |= shared_terms<V, E, InRange>(s0, policy.distance_of(S, rows0, g, column),
+                                                                         ceil0, ceiling_c, terms0[w]);
+                                    taken |= shared_terms<V, E, InRange>(
+                                        s1, policy.distance_of(S, rows1, g + W, column), ceil1, ceiling_c, terms1[w]);
+                                    continue;
+                                }
+                                // Where the first dimension alone puts every term of
+                                // both groups past its ceilings, the others are not
+                                // needed.
+                                const reg sq0 = policy.first(S, rows0, g, column);
+                                const reg sq1 = policy.first(S, rows1, g + W, column);
+                                const reg cc = V::set1(ceiling_c);
+                                if ((V::mask(V::above(sq0, V::max(ceil0, cc))) &
+                                     V::mask(V::above(sq1, V::max(ceil1, cc)))) == V::all_lanes) {
+                                    terms0[w] = terms1[w] = V::zero();
+                                    continue;
+                                }
+                                taken |= shared_terms<V, E, InRange>(s0, policy.rest(S, rows0, g, column, sq0), ceil0,
+                                                                     ceiling_c, terms0[w]);
+                                taken |= shared_terms<V, E, InRange>(s1, policy.rest(S, rows1, g + W, column, sq1),
+                                                                     ceil1, ceiling_c, terms1[w]);
+                            }
+                            if (taken != 0)
+                                add_to_columns<V>(inner, ceilings, lanes, cg, terms0, terms1);
+                        }
+                    };
+                    if (in_range)
+                        chunk(std::true_type());
+                    else
+                        chunk(std::false_type());
+                }
+                if (diagonal)
+                    add_own_columns<V, E, Mc>(S, rows0, rows1, g, s0, s1);
+                V::store(inner + g, s0);
+                V::store(inner + g + W, s1);
+                V::store(ceilings + g, lane_dist_ceilings<V>(s0));
+                V::store(ceilings + g + W, lane_dist_ceilings<V>(s1));
+            }
+        }
+    }
+}
+
+template <class V, class E>
+void bound_sums(const packed_table& S, double* inner, double* ceilings)
+{
+    switch (S.Mp) {
+    case 1: bound_sums_for<V, E, 1>(S, inner, ceilings); break;
+    case 2: bound_sums_for<V, E, 2>(S, inner, ceilings); break;
+    case 4: bound_sums_for<V, E, 4>(S, inner, ceilings); break;
+    case 8: bound_sums_for<V, E, 8>(S, inner, ceilings); break;
+    default: bound_sums_for<V, E, 0>(S, inner, ceilings); break;
+    }
+}
+
+} // namespace
