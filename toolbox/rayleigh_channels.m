@@ -75,15 +75,22 @@ function [s1, s2, u] = next_uniform(s1, s2)
   % x1(n) = (1403580 x1(n-2) - 810728 x1(n-3)) mod m1,
   % x2(n) = (527612 x2(n-1) - 1370589 x2(n-3)) mod m2, states [x(n-3) x(n-2) x(n-1)]:
   % every product is below 2^53, so exact.
-  m1 = 4294967087;
-  m2 = 4294944443;
-  p1 = mod_exact(1403580 * s1(:, 2) - 810728 * s1(:, 1), m1);
-  p2 = mod_exact(527612 * s2(:, 3) - 1370589 * s2(:, 1), m2);
+  g = generator();
+  m1 = g.m1;
+  m2 = g.m2;
+  p1 = mod_exact(g.a12 * s1(:, 2) - g.a13 * s1(:, 1), m1);
+  p2 = mod_exact(g.a21 * s2(:, 3) - g.a23 * s2(:, 1), m2);
   s1 = [s1(:, 2:3), p1];
   s2 = [s2(:, 2:3), p2];
   d = p1 - p2;
   d(d <= 0) = d(d <= 0) + m1;
   u = d / (m1 + 1);
+end
+
+function g = generator()
+  % The moduli and multipliers of MRG32k3a (L'Ecuyer, Operations Research 1999).
+  g = struct('m1', 4294967087, 'm2', 4294944443, ...
+             'a12', 1403580, 'a13', 810728, 'a21', 527612, 'a23', 1370589);
 end
 
 function r = mod_exact(x, m)
@@ -123,11 +130,12 @@ function [s1, s2] = substream_states(seed, realisations)
   % A^(2^(76 + j)), j = 0..82, applied for the bits of r - 1 (j < 51) and
   % of seed (j = 51 + bit).
   persistent P1 P2
-  m1 = 4294967087;
-  m2 = 4294944443;
+  g = generator();
+  m1 = g.m1;
+  m2 = g.m2;
   if isempty(P1)
-    A1 = [0 1 0; 0 0 1; m1 - 810728, 1403580, 0];
-    A2 = [0 1 0; 0 0 1; m2 - 1370589, 0, 527612];
+    A1 = [0 1 0; 0 0 1; m1 - g.a13, g.a12, 0];
+    A2 = [0 1 0; 0 0 1; m2 - g.a23, 0, g.a21];
     for j = 1:76
       A1 = mat_mul_mod(A1, A1, m1);
       A2 = mat_mul_mod(A2, A2, m2);
