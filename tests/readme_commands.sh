@@ -157,7 +157,8 @@ for file in $files; do
     while IFS=$'\t' read -r line lang first; do
         [ -n "$line" ] || continue
         block=$scratch/block_${n}_$line
-        [ "$lang" = matlab ] && cp "$block" "$scratch/m_blocks/block_${n}_$line.m"
+        # Named FILE_LINE.m, so that check_m_files.sh's report names the block.
+        [ "$lang" = matlab ] && cp "$block" "$scratch/m_blocks/${file//\//_}_$line.m"
         match=""
         while IFS= read -r entry; do
             case "$entry" in "$file|"*) ;; *) continue ;; esac
