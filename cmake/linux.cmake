@@ -91,6 +91,9 @@ if(MKOCTFILE)
     add_octave_plugin(sorvane_floor plugins/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES} ${SIMD_SOURCES})
     add_octave_plugin(sorvane_seed plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
     add_octave_plugin(sorvane_gmi plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES} ${GMI_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
+    # What scripts/main.sh builds: the four Octave plug-ins, which with the
+    # .m files of toolbox/ are all that the examples call in Octave.
+    add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave)
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()
