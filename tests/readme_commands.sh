@@ -127,7 +127,7 @@ mex -R2017b|skip: MATLAB's mex, not installed here
 GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX build/bench/kernel_bench|skip: the benchmark (minutes); kernel_bench --check is the bench_bit_identity test
 kernel_bench --sse2|skip: the benchmark on the SSE2 lanes (minutes)
 kernel_bench --scalar|skip: the benchmark with the scalar exp (minutes)
-kernel_bench --exp-long|skip: 2^30 arguments a form (many minutes); tests/exp_lanes_test.cpp checks more than 10^8
+build/tools/exp_long|skip: 2^30 arguments a form (many minutes); tests/exp_lanes_test.cpp checks more than 10^8
 mex -setup C++|skip: MATLAB's mex, not installed here
 mkoctfile --mex|skip: sorvane_build's Octave branch, which check_sorvane_build.sh runs
 bash scripts/test.sh|skip: what runs this test
@@ -136,7 +136,6 @@ kernel_bench --check|skip: the bench_bit_identity test
 build/bench/kernel_bench --gmi|skip: the bit-metric benchmark (a minute); kernel_bench --check, the bench_bit_identity test, checks its bits
 kernel_bench --large|skip: the L = 65,536 benchmark (hours); tests/cull_test.cpp compares a table of 65,536 points with the plain sums on sampled rows
 kernel_bench --calibrate|skip: the calibration of the automatic choice (minutes)
-kernel_bench --m8|skip: the M' = 8 path's timing (half a minute); the kernel tests check that path's bits
 kernel_bench --only|skip: rows of the benchmark's table (minutes)
 pkg load parallel|skip: mi_vs_snr_parallel loads it itself in the run above
 pserver|skip: a server for other machines, as above
