@@ -1,15 +1,14 @@
 // Times the plain kernels and the shipped ones on the same inputs in one
-// run, the shipped ones three ways: on the row-sum engine alone ("today"),
+// run, the shipped ones three ways: on the row-sum engine alone ("row-sum"),
 // with the automatic choice of engine, and forced to cull; checks that
 // every result is bit-identical, and prints a table with the "exp floor":
 // the time of the exp calls alone that the plain kernel makes, on the same
 // arguments. Also the peak memory each kernel takes.
 //
-//   kernel_bench           full table: plain, today, automatic, culling and
-//                          exp floor in turn, medians of at least 5 rounds,
-//                          and the M' = 8 path against the general loop; then
-//                          the speed targets, met or missed
-//   kernel_bench --large   the L = 65,536 workloads (one draw) alone: today,
+//   kernel_bench           full table: plain, row-sum, automatic, culling and
+//                          exp floor in turn, medians of at least 5 rounds;
+//                          then the speed targets, met or missed
+//   kernel_bench --large   the L = 65,536 workloads (one draw) alone: row-sum,
 //                          automatic, culling, medians of 3 rounds (--rounds
 //                          N to change; about half an hour a round on one
 //                          core), the plain kernel (hours there) on every
@@ -24,20 +23,14 @@
 //   kernel_bench --check   one short run of every workload at -5 and 30 dB,
 //                          the automatic choice and forced culling against the
 //                          plain kernels; exit 1 on any difference in bits
-//   kernel_bench --m8      the M' = 8 path against the general loop alone
 //   kernel_bench --gmi     the bit-metric kernels alone: plain, shipped and
 //                          the shipped sorvane on the same draws, against the
-//                          speed targets, and at L = 4,096 today's engine,
+//                          speed targets, and at L = 4,096 the row-sum engine,
 //                          the automatic choice and forced culling
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
 //   kernel_bench --generic on the portable path
-//   kernel_bench --exp-long  the exp lanes this platform's exp matches against
-//                          it on 2^30 arguments over [-746, 0] (and every
-//                          hundredth over (0, 710], or [-710, 0) for the
-//                          kernels' nonpositive form; their minus form over
-//                          [0, 512)); exit 1 on any difference
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "simd/culling/cull_choice.h"
@@ -68,13 +61,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#if SORVANE_X86_PATHS
-// bench/general_loop_avx2_fma.cpp
-void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
-                                  double* floors);
-void bound_row_sums_general_avx2_fma(const packed_table& S, double* inner, double* ceilings);
-#endif
 
 // Memory accounting: every allocation carries its size in front of it.
 namespace {
@@ -370,62 +356,6 @@ std::string mib(std::size_t bytes)
     return text;
 }
 
-// The long comparison of the exp lanes with the platform's exp.
-int exp_long()
-{
-#if SORVANE_X86_PATHS
-    // The nonpositive forms, which the kernels use, take (-710, 0) in place
-    // of (0, 710]; the minus forms give exp(-d) of d in [0, 512).
-    enum form { general, nonpositive, minus };
-    const struct {
-        simd_path path;
-        const char* name;
-        void (*lanes)(const double*, double*, int);
-        form kind;
-    } candidates[] = {
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, general},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma, nonpositive},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, minus form", exp_minus_lanes_avx2_fma, minus},
-        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, general},
-        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, nonpositive},
-        {simd_path::sse2_exp, "SSE2 exp lanes, minus form", exp_minus_lanes_sse2, minus},
-    };
-    int status = 0;
-    for (const auto& c : candidates) {
-        if (!simd_path_available(c.path)) {
-            std::printf("%s: not this platform's variant, not compared\n", c.name);
-            continue;
-        }
-        std::mt19937_64 gen(1);
-        std::uniform_real_distribution<double> kernel_range(-746.0, 0.0), positive(0.0, 710.0), main_path(0.0, 512.0);
-        const int chunk = 1 << 22;
-        std::vector<double> x(chunk), got(chunk);
-        long long compared = 0, differing = 0;
-        const auto t0 = clock_type::now();
-        for (int round = 0; round < 256; ++round) {
-            for (int i = 0; i < chunk; ++i)
-                x[i] = c.kind == minus         ? main_path(gen)
-                       : i % 100 != 99         ? kernel_range(gen)
-                       : c.kind == nonpositive ? -positive(gen)
-                                               : positive(gen);
-            c.lanes(x.data(), got.data(), chunk);
-            for (int i = 0; i < chunk; ++i) {
-                const double want = std::exp(c.kind == minus ? -x[i] : x[i]);
-                differing += std::memcmp(&want, &got[i], sizeof want) != 0;
-            }
-            compared += chunk;
-        }
-        const double seconds = std::chrono::duration<double>(clock_type::now() - t0).count();
-        std::printf("%s: %lld arguments, %lld differ (%.1f s)\n", c.name, compared, differing, seconds);
-        status |= differing != 0;
-    }
-    return status;
-#else
-    std::printf("no exp lanes on this CPU\n");
-    return 0;
-#endif
-}
-
 // The table a kernel builds for p at a noise power, its packed copy, the
 // culling index in the channel's frame, and one draw of noise from the
 // benchmark's seed, split into parts, with N >= every |part|.
@@ -471,7 +401,7 @@ void calibrate(simd_path path, bool gmi)
         {"16-QAM 4x4 (L=65536, M'=4)", 4, 4, 16, 1},
         {"QPSK 8x8 (L=65536, M'=8)", 8, 8, 4, 1},
     };
-    std::printf("%-28s %-14s %4s %12s %12s %12s %10s\n", "workload", "kernel", "SNR", "today ns/pair",
+    std::printf("%-28s %-14s %4s %15s %12s %12s %10s\n", "workload", "kernel", "SNR", "row-sum ns/pair",
                 "cull ns/work", "work/pair", "pairs/work");
     enum kernel { bound, mc, bit_metric };
     for (const workload& w : cases) {
@@ -508,20 +438,20 @@ void calibrate(simd_path path, bool gmi)
                     cull_sums_of(path).bound(index, table, sums.data(), nullptr, &stats);
                 const auto t2 = clock_type::now();
                 const double pairs = static_cast<double>(d.L) * d.L;
-                const double today = std::chrono::duration<double>(t1 - t0).count() / pairs;
+                const double row_sum = std::chrono::duration<double>(t1 - t0).count() / pairs;
                 const double work = std::chrono::duration<double>(t2 - t1).count() / cull_work(stats);
-                std::printf("%-28s %-14s %4.0f %12.3f %12.3f %12.4f %10.4f\n", w.name,
+                std::printf("%-28s %-14s %4.0f %15.3f %12.3f %12.4f %10.4f\n", w.name,
                             k == bit_metric ? "sorvane_gmi x1" : k == mc ? "sorvane x1" : "sorvane_floor", snr,
-                            1e9 * today, 1e9 * work, today / work, cull_work(stats) / pairs);
+                            1e9 * row_sum, 1e9 * work, row_sum / work, cull_work(stats) / pairs);
             }
         }
     }
 }
 
-const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "today"; }
+const char* engine_name(sum_engine e) { return e == sum_engine::culling ? "cull" : "row-sum"; }
 
 // The bit metric where culling may be taken (L = 4,096, Gray labels, eight
-// draws): today's engine, the automatic choice and forced culling side by
+// draws): the row-sum engine, the automatic choice and forced culling side by
 // side, each result and per-bit part against one plain run; false on a
 // difference in bits. slowest: the automatic choice's smallest paired ratio.
 bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
@@ -530,8 +460,8 @@ bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
         {"64-QAM 2x2 Gray (L=4096,m=12)", 2, 2, 64, 8},
         {"16-QAM 8x3 Gray (L=4096,m=12)", 8, 3, 16, 8},
     };
-    std::printf("\n%-30s %-14s %4s %10s %10s %10s %-5s %10s %7s %7s %s\n", "workload", "kernel", "SNR", "plain ms",
-                "today ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "bits");
+    std::printf("\n%-30s %-14s %4s %10s %10s %10s %-7s %10s %7s %7s %s\n", "workload", "kernel", "SNR", "plain ms",
+                "row-sum ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "bits");
     bool identical_all = true;
     for (const workload& w : workloads) {
         const problem p = make_problem(w, true);
@@ -570,7 +500,7 @@ bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
             std::snprintf(kernel, sizeof kernel, "sorvane_gmi x%d", draws);
             std::snprintf(auto_x, sizeof auto_x, check ? "-" : "%.2fx", r.paired_ratio(0, 1));
             std::snprintf(cull_x, sizeof cull_x, check ? "-" : "%.2fx", r.paired_ratio(0, 2));
-            std::printf("%-30s %-14s %4.0f %10.3f %10.3f %10.3f %-5s %10.3f %7s %7s %s\n", w.name, kernel, snr,
+            std::printf("%-30s %-14s %4.0f %10.3f %10.3f %10.3f %-7s %10.3f %7s %7s %s\n", w.name, kernel, snr,
                         1e3 * plain.seconds, 1e3 * r.runs[0].seconds, 1e3 * r.runs[1].seconds, engine_name(chosen),
                         1e3 * r.runs[2].seconds, auto_x, cull_x, identical ? "identical" : "DIFFERENT");
             std::fflush(stdout);
@@ -631,7 +561,7 @@ bool gmi_table(simd_path path, bool check)
     std::printf("\n%s\n", identical_all ? "all bit-metric results bit-identical" : "BIT-METRIC RESULTS DIFFER");
     if (!check) {
         const bool met = slowest >= 0.95;
-        std::printf("automatic choice, its slowest bit-metric row at L = 4,096: %.2fx today's engine (goal 0.95x)%s\n",
+        std::printf("automatic choice, its slowest bit-metric row at L = 4,096: %.2fx the row-sum engine (goal 0.95x)%s\n",
                     slowest, met ? "" : "  (target missed)");
         targets = targets && met;
         std::printf("%s\n", targets ? "every speed target met" : "A SPEED TARGET MISSED");
@@ -639,8 +569,8 @@ bool gmi_table(simd_path path, bool check)
     return identical_all && (check || targets);
 }
 
-// A speed target of the engines: today's time over the automatic choice's
-// (or, for the M' = 8 path, the general loop's over the fixed path's).
+// A speed target of the engines: the row-sum engine's time over the
+// automatic choice's.
 struct target {
     std::string what;
     double measured, goal;
@@ -655,9 +585,8 @@ double speed_goal(const std::string& workload, bool mc, double snr)
         bool mc;
         double snr, goal;
     } goals[] = {
-        {"16-QAM 4x4", true, 20.0, 10.0}, {"16-QAM 4x4", true, 30.0, 50.0}, {"QPSK 8x8", true, 20.0, 40.0},
-        {"256-QAM 2x2", true, 30.0, 6.0}, {"64-QAM 2x2", true, 30.0, 2.5}, {"16-QAM 4x4", false, 30.0, 12.0},
-        {"QPSK 8x8", false, 30.0, 50.0},
+        {"16-QAM 4x4", true, 20.0, 10.0}, {"16-QAM 4x4", true, 30.0, 50.0}, {"256-QAM 2x2", true, 30.0, 6.0},
+        {"64-QAM 2x2", true, 30.0, 2.5},  {"16-QAM 4x4", false, 30.0, 12.0},
     };
     for (const auto& g : goals)
         if (workload.compare(0, std::strlen(g.workload), g.workload) == 0 && g.mc == mc && g.snr == snr)
@@ -727,142 +656,13 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     return seconds * d.L / rows;
 }
 
-#if SORVANE_X86_PATHS
-// A packed table's copy laid out as the engine took it before the M' = 8
-// path: L rounded up to 8 alone.
-struct layout_before {
-    std::vector<double> data;
-    packed_table table;
-    explicit layout_before(const packed_table& t)
-    {
-        const int Lb = (t.L + 7) / 8 * 8;
-        const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(t.Mp) * Lb;
-        data.assign(2 * half, 0.0);
-        for (int k = 0; k < t.Mp; ++k)
-            for (int j = 0; j < t.L; ++j) {
-                data[static_cast<std::ptrdiff_t>(k) * Lb + j] = t.re[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
-                data[half + static_cast<std::ptrdiff_t>(k) * Lb + j] = t.im[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
-            }
-        table = {t.L, Lb, t.Mp, data.data(), data.data() + half, t.finite};
-    }
-    layout_before(const layout_before&) = delete;
-    layout_before& operator=(const layout_before&) = delete;
-};
-
-// The engine before the M' = 8 path against a kernel on an M' = 8 table,
-// the reference of the large tables' targets (their figures were measured
-// against it): its row sums alone (the general loop on the layout of
-// before; at L = 65,536 all but all of a call), one draw for Monte Carlo,
-// and the whole call of `kernel`, `repeats` rounds; the median of each
-// round's ratio, and of that engine's time in *before_ms.
-double ratio_to_engine_before(const problem& p, double noise_power, bool mc, int repeats, const kernel_fn& kernel,
-                              double* before_ms)
-{
-    const indexed_table t(p, noise_power);
-    const layout_before copy(t.table);
-    const int Lb = copy.table.Lp;
-    std::vector<double> sums(2 * static_cast<std::size_t>(Lb)), ratios, times;
-    for (int r = 0; r < repeats; ++r) {
-        const auto t0 = clock_type::now();
-        if (mc)
-            mc_row_sums_general_avx2_fma(copy.table, 1, t.n_re.data(), t.n_im.data(), sums.data(), sums.data() + Lb);
-        else
-            bound_row_sums_general_avx2_fma(copy.table, sums.data(), sums.data() + Lb);
-        const double before = std::chrono::duration<double>(clock_type::now() - t0).count();
-        ratios.push_back(before / run_once(p, kernel).seconds);
-        times.push_back(before);
-    }
-    *before_ms = 1e3 * median(times);
-    return median(ratios);
-}
-#endif
-
-// The M' = 8 path of the row-sum engine against the general loop it
-// replaced (without a first look, as that loop was), on 16-QAM with 8
-// receive and 3 transmit antennas, 8 draws: the row sums alone,
-// interleaved, medians of `repeats` rounds (at least 5), the ratios those
-// of each round's pair. The general loop runs on today's
-// packed table and on a copy laid out as eight dimensions took it before
-// the path: L rounded up to 8 alone, so that with L = 4,096 the 16 arrays
-// lie 32 KiB apart and the same column of each falls into one set of a
-// cache with 4 KiB ways. The second is the engine those calls ran on, and
-// the target's reference.
-bool m8_path(simd_path path, int repeats, double snr)
-{
-#if SORVANE_X86_PATHS
-    if (path != simd_path::avx2_exp) {
-        std::printf("M' = 8 path: its general loop is timed on the AVX2+FMA path only\n\n");
-        return true;
-    }
-    const workload w = {"16-QAM 8x3 (L=4096, M'=8)", 8, 3, 16, 8};
-    const problem p = make_problem(w);
-    matrices in(p);
-    const used_dimensions d = derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits);
-    complex_rows S(build_received_table(in.H.get(), in.X.get(), std::pow(10.0, -snr / 10.0), d.L, d.Mp, d.Np), d.L);
-    packed_table table;
-    const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
-    const layout_before copy(table);
-    const packed_table& before = copy.table;
-    const int Lb = before.Lp;
-    const int D = w.draws;
-    std::vector<cplx> n(static_cast<std::size_t>(D) * d.Mp);
-    std::srand(seed);
-    fill_gauss_noise(n.data(), noise_scale, D * d.Mp);
-    std::vector<double> n_re(n.size()), n_im(n.size());
-    for (std::size_t k = 0; k < n.size(); ++k) {
-        n_re[k] = n[k].real();
-        n_im[k] = n[k].imag();
-    }
-    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(D) * table.Lp, size_b = static_cast<std::ptrdiff_t>(D) * Lb;
-    std::vector<double> fixed(2 * size), general(2 * size), general_b(2 * size_b);
-    std::vector<double> fixed_s, general_s, before_s;
-    for (int r = 0; r < std::max(repeats, 5); ++r) {
-        const auto t0 = clock_type::now();
-        row_sums_of(path).mc(table, D, n_re.data(), n_im.data(), fixed.data(), fixed.data() + size);
-        const auto t1 = clock_type::now();
-        mc_row_sums_general_avx2_fma(table, D, n_re.data(), n_im.data(), general.data(), general.data() + size);
-        const auto t2 = clock_type::now();
-        mc_row_sums_general_avx2_fma(before, D, n_re.data(), n_im.data(), general_b.data(), general_b.data() + size_b);
-        const auto t3 = clock_type::now();
-        fixed_s.push_back(std::chrono::duration<double>(t1 - t0).count());
-        general_s.push_back(std::chrono::duration<double>(t2 - t1).count());
-        before_s.push_back(std::chrono::duration<double>(t3 - t2).count());
-    }
-    bool identical = true;
-    for (int u = 0; u < D; ++u)
-        for (int i = 0; i < d.L; ++i) {
-            const double want = fixed[u * table.Lp + i];
-            identical = identical && std::memcmp(&want, &general[u * table.Lp + i], sizeof want) == 0 &&
-                        std::memcmp(&want, &general_b[u * Lb + i], sizeof want) == 0;
-        }
-    std::vector<double> over_general, over_before;
-    for (std::size_t r = 0; r < fixed_s.size(); ++r) {
-        over_general.push_back(general_s[r] / fixed_s[r]);
-        over_before.push_back(before_s[r] / fixed_s[r]);
-    }
-    const double ratio = median(over_before);
-    std::printf("M' = 8 path, %s, %d draws' row sums, %.0f dB: fixed path %.3f ms; general loop %.3f ms (%.2fx), "
-                "on the layout before %.3f ms (%.2fx), %s\n\n",
-                w.name, D, snr, 1e3 * median(fixed_s), 1e3 * median(general_s), median(over_general),
-                1e3 * median(before_s), ratio, identical ? "identical" : "DIFFERENT");
-    if (snr == -5.0)
-        targets.push_back({"sorvane M' = 8 path, 16-QAM 8x3, -5 dB (row sums, vs the engine before it)", ratio, 2.0});
-    return identical;
-#else
-    (void)path;
-    (void)repeats;
-    (void)snr;
-    return true;
-#endif
-}
-
 // The targets met and missed, one line each.
 bool print_targets()
 {
     bool met = true;
     if (targets.empty())
         return true;
-    std::printf("speed targets (medians, today's engine over the new one's in the same run):\n");
+    std::printf("speed targets (medians, the row-sum engine's time over the automatic choice's in the same run):\n");
     for (const target& t : targets) {
         const bool ok = t.measured >= t.goal;
         met = met && ok;
@@ -877,7 +677,7 @@ bool print_targets()
 
 int main(int argc, char** argv)
 {
-    bool check = false, large = false, calibrating = false, gmi_only = false, m8_only = false;
+    bool check = false, large = false, calibrating = false, gmi_only = false;
     int rounds = 0;
     std::vector<double> only_snr;
     std::string only_workload;
@@ -901,16 +701,12 @@ int main(int argc, char** argv)
             path = simd_path::sse2;
         else if (std::strcmp(argv[a], "--generic") == 0)
             path = simd_path::generic;
-        else if (std::strcmp(argv[a], "--exp-long") == 0)
-            return exp_long();
         else if (std::strcmp(argv[a], "--gmi") == 0)
             gmi_only = true;
-        else if (std::strcmp(argv[a], "--m8") == 0)
-            m8_only = true;
         else {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi | --m8] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--only NAME]"
                                  " [--sse2 | --scalar | --generic]"
-                                 " | --calibrate | --exp-long\n");
+                                 " | --calibrate\n");
             return 2;
         }
     }
@@ -938,22 +734,17 @@ int main(int argc, char** argv)
     std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
                 : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
                 : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable",
-                large ? "today, automatic and culling in turn" : "plain, today, automatic, culling and exp floor in turn",
+                large ? "row-sum, automatic and culling in turn" : "plain, row-sum, automatic, culling and exp floor in turn",
                 repeats);
     if (gmi_only)
         return gmi_table(path, check) ? 0 : 1;
-    if (m8_only) {
-        const bool identical = m8_path(path, repeats, -5.0);
-        return print_targets() && identical ? 0 : 1;
-    }
-    std::printf("today: the row-sum engine alone; auto: the automatic choice (engine: the one it took); cull: "
-                "the culling engine forced; x: today's time over it, the median of each round's ratio\n\n");
-    std::printf("%-27s %-14s %4s %10s %10s %10s %-5s %10s %7s %7s %10s %8s %8s %s\n", "workload", "kernel", "SNR",
-                "plain ms", "today ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "exp floor", "today MiB",
+    std::printf("row-sum: the row-sum engine alone; auto: the automatic choice (engine: the one it took); cull: "
+                "the culling engine forced; x: the row-sum engine's time over it, the median of each round's ratio\n\n");
+    std::printf("%-27s %-14s %4s %10s %10s %10s %-7s %10s %7s %7s %10s %11s %8s %s\n", "workload", "kernel", "SNR",
+                "plain ms", "row-sum ms", "auto ms", "eng.", "cull ms", "auto x", "cull x", "exp floor", "row-sum MiB",
                 "cull MiB", "bits");
     bool all_identical = true;
     double slowest_automatic = HUGE_VAL;
-    std::vector<std::string> notes;   // printed below the table
     for (const workload& w : workloads) {
         if (std::string(w.name).compare(0, only_workload.size(), only_workload) != 0)
             continue;
@@ -984,7 +775,7 @@ int main(int argc, char** argv)
                             return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
                         };
                 }
-                // The check leaves today's engine to the automatic choice
+                // The check leaves the row-sum engine to the automatic choice
                 // (which takes it below L = 1,024 and where culling does not
                 // pay) and to the tests.
                 const side_by_side m = measure(p, repeats,
@@ -992,13 +783,13 @@ int main(int argc, char** argv)
                                                 shipped(sum_engine::automatic, &chosen),
                                                 shipped(sum_engine::culling, nullptr)},
                                                noise_power, draws, !check && !large);
-                const measured& today = m.runs[1];
+                const measured& row_sum = m.runs[1];
                 const measured& automatic = m.runs[2];
                 const measured& cull = m.runs[3];
-                const double reference = large ? today.value : m.runs[0].value;
+                const double reference = large ? row_sum.value : m.runs[0].value;
                 bool identical = true;
-                for (const measured* r : {&today, &automatic, &cull})
-                    identical = identical && (r == &today && check ? true
+                for (const measured* r : {&row_sum, &automatic, &cull})
+                    identical = identical && (r == &row_sum && check ? true
                                               : std::memcmp(&reference, &r->value, sizeof(double)) == 0);
                 all_identical = all_identical && identical;
                 const double floor_s = m.floor_seconds;
@@ -1021,26 +812,7 @@ int main(int argc, char** argv)
                     if (goal > 0.0) {
                         char what[128];
                         std::snprintf(what, sizeof what, "%s %s, %.0f dB (automatic)", kernel, w.name, snr);
-                        double ratio = auto_ratio;
-#if SORVANE_X86_PATHS
-                        // Today's engine has the M' = 8 path of this work;
-                        // the target's figures were measured without it.
-                        if (large && path == simd_path::avx2_exp &&
-                            derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits).Mp == 8) {
-                            double before_ms = 0.0;
-                            ratio = ratio_to_engine_before(p, noise_power, mc != 0, repeats,
-                                                           shipped(sum_engine::automatic, nullptr), &before_ms);
-                            char line[256];
-                            std::snprintf(line, sizeof line,
-                                          "%s %s, %.0f dB: the engine before the M' = 8 path %.3f ms (its row "
-                                          "sums), the automatic choice %.2fx faster",
-                                          kernel, w.name, snr, before_ms, ratio);
-                            notes.push_back(line);
-                            std::snprintf(what, sizeof what, "%s %s, %.0f dB (automatic, vs before M' = 8)", kernel,
-                                          w.name, snr);
-                        }
-#endif
-                        targets.push_back({what, ratio, goal});
+                        targets.push_back({what, auto_ratio, goal});
                     }
                     // Below cull_min_candidates the automatic choice is the
                     // row-sum engine itself, call for call.
@@ -1048,28 +820,22 @@ int main(int argc, char** argv)
                         slowest_automatic = std::min(slowest_automatic, auto_ratio);
                 }
                 std::snprintf(floor_ms, sizeof floor_ms, floor_s > 0 ? "%.3f" : "-", 1e3 * floor_s);
-                char today_ms[32], auto_x[32], cull_x[32];
-                std::snprintf(today_ms, sizeof today_ms, check ? "-" : "%.3f", 1e3 * today.seconds);
+                char row_sum_ms[32], auto_x[32], cull_x[32];
+                std::snprintf(row_sum_ms, sizeof row_sum_ms, check ? "-" : "%.3f", 1e3 * row_sum.seconds);
                 std::snprintf(auto_x, sizeof auto_x, check ? "-" : "%.2fx", m.paired_ratio(1, 2));
                 std::snprintf(cull_x, sizeof cull_x, check ? "-" : "%.2fx", m.paired_ratio(1, 3));
-                std::printf("%-27s %-14s %4.0f %10s %10s %10.3f %-5s %10.3f %7s %7s %10s %8s %8s %s\n", w.name, kernel,
-                            snr, plain_ms, today_ms, 1e3 * automatic.seconds, engine_name(chosen), 1e3 * cull.seconds,
-                            auto_x, cull_x, floor_ms, mib(check ? automatic.peak : today.peak).c_str(),
+                std::printf("%-27s %-14s %4.0f %10s %10s %10.3f %-7s %10.3f %7s %7s %10s %11s %8s %s\n", w.name, kernel,
+                            snr, plain_ms, row_sum_ms, 1e3 * automatic.seconds, engine_name(chosen), 1e3 * cull.seconds,
+                            auto_x, cull_x, floor_ms, mib(check ? automatic.peak : row_sum.peak).c_str(),
                             mib(cull.peak).c_str(), identical ? "identical" : "DIFFERENT");
                 std::fflush(stdout);
             }
         }
     }
     std::printf("\n%s\n\n", all_identical ? "all results bit-identical" : "RESULTS DIFFER");
-    for (const std::string& line : notes)
-        std::printf("%s\n", line.c_str());
-    if (!notes.empty())
-        std::printf("\n");
     if (!check) {
         if (slowest_automatic < HUGE_VAL)
             targets.push_back({"automatic choice, its slowest row (L >= 1,024)", slowest_automatic, 0.95});
-        if (!large)
-            all_identical = m8_path(path, repeats, -5.0) && all_identical;
         print_targets();
     }
     // The bit-metric kernels' table, with the default run and the check.

@@ -87,10 +87,21 @@ if(MKOCTFILE)
         target_link_options(${name}_octave PRIVATE
             -Wl,-Bsymbolic -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/plugin.map)
     endfunction()
-    add_octave_plugin(sorvane plugins/sorvane.cpp ${GATEWAY_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
-    add_octave_plugin(sorvane_floor plugins/sorvane_floor.cpp ${GATEWAY_SOURCES} ${LOWER_BOUND_SOURCES} ${SIMD_SOURCES})
+    # The entry points are compiled against Octave's header; the kernels and
+    # the SIMD engines include nothing of a host, so the plug-ins take their
+    # objects from the libraries above, each compiled once, in the order of
+    # their sources.
+    set(simd_objects $<TARGET_OBJECTS:sorvane_simd>)
+    set(mc_objects $<TARGET_OBJECTS:sorvane_mc>)
+    add_octave_plugin(sorvane plugins/sorvane.cpp ${GATEWAY_SOURCES} ${mc_objects} ${simd_objects})
+    add_octave_plugin(sorvane_floor plugins/sorvane_floor.cpp ${GATEWAY_SOURCES} $<TARGET_OBJECTS:sorvane_lb>
+                      ${simd_objects})
     add_octave_plugin(sorvane_seed plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
-    add_octave_plugin(sorvane_gmi plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES} ${GMI_SOURCES} ${MONTE_CARLO_SOURCES} ${SIMD_SOURCES})
+    add_octave_plugin(sorvane_gmi plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES} $<TARGET_OBJECTS:sorvane_gmi_kernel>
+                      ${mc_objects} ${simd_objects})
+    # What scripts/main.sh builds: the four Octave plug-ins, which with the
+    # .m files of toolbox/ are all that the examples call in Octave.
+    add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave)
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

@@ -15,47 +15,26 @@
 
 namespace {
 
-struct shape {
+struct qam_shape {
     const char* name;
     int M, N, order, Ns;   // receive and transmit antennas, QAM order, streams
 };
 
-struct problem {
-    rows_list H, X;
+struct qam_problem : problem {
     int Ns, Nr, T, bits;
 };
 
 // A normal channel and the square QAM candidates in lexicographic order.
-problem make_problem(const shape& s, unsigned seed)
+qam_problem make_qam_problem(const qam_shape& s, unsigned seed)
 {
-    std::mt19937_64 gen(seed);
-    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
-    problem p;
-    p.H.assign(s.M, std::vector<cplx>(s.N));
-    for (auto& row : p.H)
-        for (cplx& h : row)
-            h = {normal(gen), normal(gen)};
-    const std::vector<cplx> points = unit_qam(s.order);
-    int K = 1;
-    for (int k = 0; k < s.N; ++k)
-        K *= s.order;
-    for (int i = 0; i < K; ++i) {
-        std::vector<cplx> row(s.N);
-        int code = i;
-        for (int k = s.N - 1; k >= 0; --k) {
-            row[k] = points[code % s.order];
-            code /= s.order;
-        }
-        p.X.push_back(row);
-    }
-    p.Ns = s.Ns;
-    p.T = s.N / s.Ns;
+    const int K = product_size(s.order, s.N);
+    qam_problem p = {make_problem({s.M, s.N, K, unit_qam(s.order)}, seed), s.Ns, 0, s.N / s.Ns, 0};
     p.Nr = s.M / p.T;
     p.bits = bits_per_dimension(K, s.N);
     return p;
 }
 
-double bound_of(const problem& p, double noise_power, simd_path path, bool plain, sum_engine engine,
+double bound_of(const qam_problem& p, double noise_power, simd_path path, bool plain, sum_engine engine,
                 sum_engine* chosen = nullptr)
 {
     complex_rows H, X;
@@ -70,7 +49,7 @@ struct mc_outcome {
     std::string out;
 };
 
-mc_outcome mc_of(const problem& p, double noise_power, int sim_num, simd_path path, bool plain, sum_engine engine,
+mc_outcome mc_of(const qam_problem& p, double noise_power, int sim_num, simd_path path, bool plain, sum_engine engine,
                  sum_engine* chosen = nullptr)
 {
     complex_rows H, X;
@@ -93,7 +72,7 @@ struct gmi_outcome {
     std::string out;
 };
 
-gmi_outcome gmi_of(const problem& p, double noise_power, int sim_num, simd_path path, bool plain, sum_engine engine,
+gmi_outcome gmi_of(const qam_problem& p, double noise_power, int sim_num, simd_path path, bool plain, sum_engine engine,
                    sum_engine* chosen = nullptr)
 {
     complex_rows H, X;
@@ -131,7 +110,7 @@ const sum_engine engines[] = {sum_engine::culling, sum_engine::automatic};
 
 TEST(CullKernels, MatchPlainFromMinus10To60Db)
 {
-    const shape shapes[] = {
+    const qam_shape shapes[] = {
         {"SISO 64-QAM, L=64", 1, 1, 64, 1},
         {"16-QAM 2 x 2, L=256", 2, 2, 16, 2},
         {"QPSK 4 x 4, L=256", 4, 4, 4, 4},
@@ -140,8 +119,8 @@ TEST(CullKernels, MatchPlainFromMinus10To60Db)
         {"QPSK 5 x 5, M'=5, L=1024", 5, 5, 4, 5},
     };
     int culled = 0, kept = 0, gmi_culled = 0, gmi_kept = 0;
-    for (const shape& s : shapes) {
-        const problem p = make_problem(s, 77);
+    for (const qam_shape& s : shapes) {
+        const qam_problem p = make_qam_problem(s, 77);
         const bool large = p.X.size() >= 1024;
         for (int snr = -10; snr <= 60; snr += 10) {
             const double noise_power = std::pow(10.0, -snr / 10.0);
@@ -178,13 +157,13 @@ TEST(CullKernels, MatchPlainFromMinus10To60Db)
 
 TEST(CullKernels, NonFiniteAndHugeTablesMatchPlain)
 {
-    const shape s = {"QPSK 5 x 5, L=1024", 5, 5, 4, 5};
-    const problem clean = make_problem(s, 31);
-    std::vector<std::pair<std::string, problem>> variants;
+    const qam_shape s = {"QPSK 5 x 5, L=1024", 5, 5, 4, 5};
+    const qam_problem clean = make_qam_problem(s, 31);
+    std::vector<std::pair<std::string, qam_problem>> variants;
     const double values[] = {qnan, -qnan, pinf, -pinf, 1e200, std::ldexp(1.0, 600), std::ldexp(1.0, 400)};
     for (double v : values)
         for (int where = 0; where < 2; ++where) {
-            problem p = clean;
+            qam_problem p = clean;
             (where == 0 ? p.H[2][1] : p.X[700][3]) = {v, 0.25};
             variants.push_back({std::string(where == 0 ? "channel entry " : "candidate entry ") + hex_of(v), p});
         }

@@ -14,44 +14,6 @@
 
 namespace {
 
-struct shape {
-    const char* name;
-    int M, N, K, Ns;
-    int sim_num;
-};
-
-struct problem {
-    rows_list H, X;
-};
-
-// A channel of normal entries and K candidates of N entries, drawn from a
-// seeded generator; with points given, the candidates are their Cartesian
-// product (as many rows as that has), else normal too.
-problem make_problem(const shape& s, unsigned seed, const std::vector<cplx>& points)
-{
-    std::mt19937_64 gen(seed);
-    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
-    problem p;
-    p.H.assign(s.M, std::vector<cplx>(s.N));
-    for (auto& row : p.H)
-        for (cplx& h : row)
-            h = {normal(gen), normal(gen)};
-    for (int i = 0; i < s.K; ++i) {
-        std::vector<cplx> row(s.N);
-        int code = i;
-        for (int k = s.N - 1; k >= 0; --k) {
-            if (points.empty()) {
-                row[k] = {normal(gen), normal(gen)};
-            } else {
-                row[k] = points[code % points.size()];
-                code /= static_cast<int>(points.size());
-            }
-        }
-        p.X.push_back(row);
-    }
-    return p;
-}
-
 struct dims {
     int Ns, Nr, T, bits;
 };
@@ -97,22 +59,7 @@ mc_outcome mc_run(const problem& p, double noise_power, int sim_num, dims d, Ker
     return {v, capture.finish()};
 }
 
-const shape shapes[] = {
-    {"L=1", 1, 1, 1, 1, 3},
-    {"SISO, L=2", 1, 1, 2, 1, 7},
-    {"SISO, L=4", 1, 1, 4, 1, 19},
-    {"SISO, L=64", 1, 1, 64, 1, 5},
-    {"SISO, L=256", 1, 1, 256, 1, 2},
-    {"2 x 2, L=16", 2, 2, 16, 2, 17},
-    {"2 x 2, L=256", 2, 2, 256, 2, 2},
-    {"4 x 4, L=256", 4, 4, 256, 4, 2},
-    {"8 x 2, M'=8, L=16", 8, 2, 16, 2, 9},
-    {"3 x 2, T=2, M'=2", 3, 2, 4, 1, 4},
-    {"5 x 4, T=2, M'=4, L=16", 5, 4, 16, 2, 11},
-    {"1 x 2, M'=0", 1, 2, 4, 1, 3},
-    {"2 x 6, K=4096, L=256", 2, 6, 4096, 4, 1},
-    {"2 x 3, L=512", 2, 3, 512, 3, 1},
-};
+const std::vector<shape> shapes = shapes_of(fast_set);
 const double snrs_db[] = {-20.0, -5.0, 10.0, 30.0, 60.0};
 
 } // namespace
@@ -122,7 +69,7 @@ TEST(FastKernels, LowerBoundMatchesPlainOnEveryPath)
     unsigned seed = 1;
     for (const shape& s : shapes)
         for (bool qam : {false, true}) {
-            const problem p = make_problem(s, seed++, qam ? unit_qam(4) : std::vector<cplx>{});
+            const problem p = make_problem({s.M, s.N, s.K, qam ? unit_qam(4) : std::vector<cplx>{}}, seed++);
             const dims d = derive(s);
             for (double snr : snrs_db) {
                 const double noise_power = std::pow(10.0, -snr / 10.0);
@@ -139,7 +86,7 @@ TEST(FastKernels, MonteCarloMatchesPlainOnEveryPath)
     unsigned seed = 100;
     for (const shape& s : shapes)
         for (bool qam : {false, true}) {
-            const problem p = make_problem(s, seed++, qam ? unit_qam(4) : std::vector<cplx>{});
+            const problem p = make_problem({s.M, s.N, s.K, qam ? unit_qam(4) : std::vector<cplx>{}}, seed++);
             const dims d = derive(s);
             for (double snr : snrs_db) {
                 const double noise_power = std::pow(10.0, -snr / 10.0);
@@ -165,7 +112,7 @@ TEST(FastKernels, LargestAlphabetMatchesPlain)
     for (int a = 0; a < 8; ++a)
         for (int b = 0; b < 8; ++b)
             q64.emplace_back((2 * a - 7) / std::sqrt(42.0), (2 * b - 7) / std::sqrt(42.0));
-    const problem p = make_problem(s, 7, q64);
+    const problem p = make_problem({s.M, s.N, s.K, q64}, 7);
     const dims d = derive(s);
     ASSERT_EQ(d.bits, 6);
     for (double snr : {-5.0, 30.0}) {
@@ -184,7 +131,7 @@ TEST(FastKernels, LargestAlphabetMatchesPlain)
 TEST(FastKernels, NonFiniteDataAndEdgeCountsMatchPlain)
 {
     const shape s = {"2 x 2, L=16", 2, 2, 16, 2, 3};
-    const problem clean = make_problem(s, 55, unit_qam(4));
+    const problem clean = make_problem({s.M, s.N, s.K, unit_qam(4)}, 55);
     const dims d = derive(s);
     std::vector<std::pair<const char*, problem>> variants;
     problem p = clean;
@@ -227,7 +174,7 @@ TEST(FastKernels, UnderflowedRowsMatchPlain)
 {
     // 1000 receive dimensions at high SNR: every term of a row underflows.
     const shape s = {"1000 x 1", 1000, 1, 4, 1, 3};
-    const problem p = make_problem(s, 9, unit_qam(4));
+    const problem p = make_problem({s.M, s.N, s.K, unit_qam(4)}, 9);
     const dims d = derive(s);
     for (simd_path path : paths()) {
         const mc_outcome a = mc_run(p, 0.01, 3, d, [](auto... x) { return mutual_info_plain(x...); });
@@ -245,7 +192,7 @@ TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
     // with the plain kernel's payload, also where two kinds of NaN meet (the
     // default NaN of inf - inf and a NaN entry's own).
     const shape s = {"4 x 4, L=256", 4, 4, 256, 4, 2};
-    const problem clean = make_problem(s, 77, unit_qam(4));
+    const problem clean = make_problem({s.M, s.N, s.K, unit_qam(4)}, 77);
     const dims d = derive(s);
     struct entry {
         int dimension, column;
@@ -287,7 +234,7 @@ TEST(FastKernels, EveryFloatingPointEnvironmentGivesThePlainBits)
         unsigned seed = 300;
         int differing = 0, compared = 0;
         for (const shape& s : shapes) {
-            const problem p = make_problem(s, seed++, unit_qam(4));
+            const problem p = make_problem({s.M, s.N, s.K, unit_qam(4)}, seed++);
             const dims d = derive(s);
             for (double snr : snrs_db) {
                 const double noise_power = std::pow(10.0, -snr / 10.0);

@@ -3,14 +3,12 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "support/problems.h"
 
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <vector>
-
-using cplx = std::complex<double>;
-using rows_list = std::vector<std::vector<cplx>>;
 
 // The bound for h = 1 and the candidates +1, -1 (L = 2, T = Nr = Ns = 1):
 // d_01 = d_10 = 4 / noise_power, each inner sum is 1 + exp(-2 / noise_power)
@@ -56,26 +54,6 @@ inline void fill_rows(complex_rows& m, const rows_list& rows)
     for (int i = 0; i < r; ++i)
         for (int j = 0; j < c; ++j)
             m.get()[i][j] = rows[i][j];
-}
-
-// Unit-energy square QAM points of a square order (4, 16, 64, ...), in the order
-// of their integer coordinates.
-inline std::vector<cplx> unit_qam(int order)
-{
-    int side = 1;
-    while (side * side < order)
-        ++side;
-    std::vector<cplx> points;
-    double energy = 0.0;
-    for (int a = 0; a < side; ++a)
-        for (int b = 0; b < side; ++b) {
-            points.emplace_back(2.0 * a - (side - 1), 2.0 * b - (side - 1));
-            energy += std::norm(points.back());
-        }
-    const double scale = std::sqrt(energy / points.size());
-    for (cplx& p : points)
-        p /= scale;
-    return points;
 }
 
 // All 16 two-entry QPSK vectors (+-1 +-i), first entry slowest.

@@ -231,47 +231,16 @@ std::vector<int> scrambled_labels(int L, unsigned seed)
     return labels;
 }
 
-struct gmi_shape {
-    const char* name;
-    int M, N, K, Ns;
-    int sim_num;
-};
-
 // A channel of normal entries and K candidates: the Cartesian product of
-// QPSK points, or normal entries.
-void make_gmi_problem(const gmi_shape& s, unsigned seed, bool qpsk, rows_list& H, rows_list& X)
+// QPSK points, or normal entries, each drawn imaginary part first.
+void make_gmi_problem(const shape& s, unsigned seed, bool qpsk, rows_list& H, rows_list& X)
 {
-    std::mt19937_64 gen(seed);
-    std::normal_distribution<double> normal(0.0, std::sqrt(0.5));
-    const std::vector<cplx> q = unit_qam(4);
-    H.assign(s.M, std::vector<cplx>(s.N));
-    for (auto& row : H)
-        for (cplx& h : row)
-            h = {normal(gen), normal(gen)};
-    X.clear();
-    for (int i = 0; i < s.K; ++i) {
-        std::vector<cplx> row(s.N);
-        int code = i;
-        for (int k = s.N - 1; k >= 0; --k) {
-            row[k] = qpsk ? q[code % 4] : cplx(normal(gen), normal(gen));
-            code /= 4;
-        }
-        X.push_back(row);
-    }
+    problem p = make_problem({s.M, s.N, s.K, qpsk ? unit_qam(4) : std::vector<cplx>{}, false, true}, seed);
+    H = std::move(p.H);
+    X = std::move(p.X);
 }
 
-const gmi_shape gmi_shapes[] = {
-    {"SISO, L=2", 1, 1, 2, 1, 7},
-    {"SISO, L=4", 1, 1, 4, 1, 19},
-    {"SISO, L=64", 1, 1, 64, 1, 5},
-    {"2 x 2, L=16", 2, 2, 16, 2, 17},
-    {"2 x 2, L=256", 2, 2, 256, 2, 2},
-    {"4 x 4, L=256", 4, 4, 256, 4, 2},
-    {"8 x 2, M'=8, L=16", 8, 2, 16, 2, 9},
-    {"3 x 3, M'=3, L=64", 3, 3, 64, 3, 3},
-    {"5 x 4, T=2, M'=4, L=16", 5, 4, 16, 2, 11},
-    {"1 x 2, M'=0", 1, 2, 4, 1, 3},
-};
+const std::vector<shape> gmi_shapes = shapes_of(gmi_set);
 
 } // namespace
 
@@ -282,7 +251,7 @@ TEST(Gmi, ShippedKernelMatchesPlainOnEveryPath)
     // (1, 2, 4 fixed, others), several column blocks, draws in groups of
     // eight and a remainder, and SNRs from all terms taken to nearly none.
     unsigned seed = 500;
-    for (const gmi_shape& s : gmi_shapes)
+    for (const shape& s : gmi_shapes)
         for (bool qpsk : {false, true}) {
             rows_list h, x;
             make_gmi_problem(s, seed++, qpsk, h, x);
@@ -311,7 +280,7 @@ TEST(Gmi, ShippedKernelMatchesPlainOnNonFiniteAndUnderflowingData)
     // A NaN or an infinity in the table (the plain kernel's path), and 1000
     // receive dimensions at high SNR, where every term of a row underflows
     // and every sum takes the shifted logarithm.
-    const gmi_shape s = {"2 x 2, L=16", 2, 2, 16, 2, 3};
+    const shape s = {"2 x 2, L=16", 2, 2, 16, 2, 3};
     rows_list h, x;
     make_gmi_problem(s, 55, true, h, x);
     const std::vector<int> labels = scrambled_labels(16, 3);

@@ -29,14 +29,14 @@ mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa6
 mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"); return f; }
 mex_function sorvane_gmi() { static mex_function f = load("sorvane_gmi.mexa64"); return f; }
 
-// A valid problem: 2 x 2 channel, the 16 QPSK pairs.
-struct problem {
+// The arguments of a valid call: 2 x 2 channel, the 16 QPSK pairs.
+struct valid_call {
     mx_ptr H = complex_matrix({{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}});
     mx_ptr X;
     mx_ptr noise_power = real_scalar(0.4);
     mx_ptr Ns = real_scalar(2);
     mx_ptr sim_num = real_scalar(25);
-    problem() : X(complex_matrix(qpsk_pairs())) {}
+    valid_call() : X(complex_matrix(qpsk_pairs())) {}
 };
 
 mx_ptr with_shape(mx_ptr a, std::size_t m, std::size_t n)
@@ -52,7 +52,7 @@ TEST(Plugins, Refusals)
 {
     ASSERT_NE(sorvane(), nullptr);
     ASSERT_NE(sorvane_floor(), nullptr);
-    problem p;
+    valid_call p;
     const mx_ptr real_H = real_row({1.0, 2.0});
     const mx_ptr complex_s = complex_scalar(1, 1);
     const mx_ptr int_H(mxCreateNumericMatrix(2, 2, mxINT32_CLASS, mxCOMPLEX));
@@ -171,7 +171,7 @@ TEST(Plugins, LowerBoundValuesBitForBit)
 
 TEST(Plugins, ScalarsAreTruncatedFirstElementsAndExtraCandidateDataIsIgnored)
 {
-    problem p;
+    valid_call p;
     const host_result base = call_host(sorvane_floor(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get()});
     ASSERT_TRUE(base.ok) << base.error;
     // Ns as [2 7 9], as 2.7, and noise_power with trailing elements.
@@ -388,7 +388,7 @@ TEST(Plugins, SeedPluginSeedsTheGeneratorSorvaneDrawsFrom)
 
 TEST(Plugins, WarningsGoToStandardOutput)
 {
-    problem p;
+    valid_call p;
     const mx_ptr zero = real_scalar(0);
     const host_result r = call_host(sorvane(), 1, {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get(), zero.get()});
     EXPECT_TRUE(r.ok);
@@ -403,7 +403,7 @@ TEST(Plugins, WarningsGoToStandardOutput)
 TEST(Plugins, GmiRefusals)
 {
     ASSERT_NE(sorvane_gmi(), nullptr);
-    problem p;
+    valid_call p;
     const mxArray* H = p.H.get();
     const mxArray* X = p.X.get();
     const mxArray* np = p.noise_power.get();
