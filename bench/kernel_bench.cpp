@@ -42,9 +42,8 @@
 #include "core/received_table.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
-#include "simd/dispatch/row_sums.h"
 #include "simd/dispatch/simd_path.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/monte_carlo/mc_steps.h"
@@ -383,12 +382,12 @@ int exp_long()
         void (*lanes)(const double*, double*, int);
         form kind;
     } candidates[] = {
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, general},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma, nonpositive},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, minus form", exp_minus_lanes_avx2_fma, minus},
-        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, general},
-        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, nonpositive},
-        {simd_path::sse2_exp, "SSE2 exp lanes, minus form", exp_minus_lanes_sse2, minus},
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes", engines_avx2_fma_vexp.exp, general},
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes, nonpositive form", engines_avx2_fma_vexp.exp_nonpositive, nonpositive},
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes, minus form", engines_avx2_fma_vexp.exp_minus, minus},
+        {simd_path::sse2_vexp, "SSE2 exp lanes", engines_sse2_vexp.exp, general},
+        {simd_path::sse2_vexp, "SSE2 exp lanes, nonpositive form", engines_sse2_vexp.exp_nonpositive, nonpositive},
+        {simd_path::sse2_vexp, "SSE2 exp lanes, minus form", engines_sse2_vexp.exp_minus, minus},
     };
     int status = 0;
     for (const auto& c : candidates) {
@@ -492,20 +491,20 @@ void calibrate(simd_path path, bool gmi)
             for (kernel k : gmi ? std::vector<kernel>{bit_metric} : std::vector<kernel>{bound, mc}) {
                 const auto t0 = clock_type::now();
                 if (k == bit_metric)
-                    row_sums_of(path).gmi(table, B, 1, n_re.data(), n_im.data(), sums.data(), floors);
+                    engines_of(path).rows_gmi(table, B, 1, n_re.data(), n_im.data(), sums.data(), floors);
                 else if (k == mc)
-                    row_sums_of(path).mc(table, 1, n_re.data(), n_im.data(), sums.data(), floors);
+                    engines_of(path).rows_mc(table, 1, n_re.data(), n_im.data(), sums.data(), floors);
                 else
-                    row_sums_of(path).bound(table, sums.data(), floors);
+                    engines_of(path).rows_bound(table, sums.data(), floors);
                 const auto t1 = clock_type::now();
                 cull_stats stats;
                 if (k == bit_metric)
-                    cull_sums_of(path).gmi(index, table, B, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr,
+                    engines_of(path).cull_gmi(index, table, B, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr,
                                            &stats);
                 else if (k == mc)
-                    cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
+                    engines_of(path).cull_mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
                 else
-                    cull_sums_of(path).bound(index, table, sums.data(), nullptr, &stats);
+                    engines_of(path).cull_bound(index, table, sums.data(), nullptr, &stats);
                 const auto t2 = clock_type::now();
                 const double pairs = static_cast<double>(d.L) * d.L;
                 const double today = std::chrono::duration<double>(t1 - t0).count() / pairs;
@@ -705,13 +704,13 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     const double N = t.N;
     // Lane groups of consecutive rows (eight for the bound, four for one
     // draw), every 1,024th row starting one.
-    const int lanes = mc ? mc_cull_lanes_of(1) : 8;
+    const int lanes = mc ? cull_lanes_for_draws(1) : 8;
     const cull_sample sample = {1024 / lanes, HUGE_VAL};
     std::vector<double> sums(table.Lp, -1.0);
     if (mc)
-        cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
+        engines_of(path).cull_mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
     else
-        cull_sums_of(path).bound(index, table, sums.data(), &sample, nullptr);
+        engines_of(path).cull_bound(index, table, sums.data(), &sample, nullptr);
     std::vector<double> want(lanes);
     *identical = true;
     int rows = 0;
@@ -790,7 +789,7 @@ double ratio_to_engine_before(const problem& p, double noise_power, bool mc, int
 bool m8_path(simd_path path, int repeats, double snr)
 {
 #if SORVANE_X86_PATHS
-    if (path != simd_path::avx2_exp) {
+    if (path != simd_path::avx2_fma_vexp) {
         std::printf("M' = 8 path: its general loop is timed on the AVX2+FMA path only\n\n");
         return true;
     }
@@ -818,7 +817,7 @@ bool m8_path(simd_path path, int repeats, double snr)
     std::vector<double> fixed_s, general_s, before_s;
     for (int r = 0; r < std::max(repeats, 5); ++r) {
         const auto t0 = clock_type::now();
-        row_sums_of(path).mc(table, D, n_re.data(), n_im.data(), fixed.data(), fixed.data() + size);
+        engines_of(path).rows_mc(table, D, n_re.data(), n_im.data(), fixed.data(), fixed.data() + size);
         const auto t1 = clock_type::now();
         mc_row_sums_general_avx2_fma(table, D, n_re.data(), n_im.data(), general.data(), general.data() + size);
         const auto t2 = clock_type::now();
@@ -896,7 +895,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[a], "--snr") == 0 && a + 1 < argc)
             only_snr.push_back(std::atof(argv[++a]));
         else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
-            path = simd_path_available(simd_path::sse2_exp) ? simd_path::sse2_exp : simd_path::sse2;
+            path = simd_path_available(simd_path::sse2_vexp) ? simd_path::sse2_vexp : simd_path::sse2;
         else if (std::strcmp(argv[a], "--scalar") == 0 && simd_path_available(simd_path::sse2))
             path = simd_path::sse2;
         else if (std::strcmp(argv[a], "--generic") == 0)
@@ -935,8 +934,8 @@ int main(int argc, char** argv)
                                      : large           ? std::vector<double>{-5.0, 10.0, 20.0, 30.0}
                                      : check           ? std::vector<double>{-5.0, 30.0}
                                                        : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0};
-    std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
-                : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
+    std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_fma_vexp ? "AVX2 lanes, AVX2+FMA exp lanes"
+                : path == simd_path::sse2_vexp ? "SSE2 lanes, SSE2 exp lanes"
                 : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable",
                 large ? "today, automatic and culling in turn" : "plain, today, automatic, culling and exp floor in turn",
                 repeats);
@@ -1025,7 +1024,7 @@ int main(int argc, char** argv)
 #if SORVANE_X86_PATHS
                         // Today's engine has the M' = 8 path of this work;
                         // the target's figures were measured without it.
-                        if (large && path == simd_path::avx2_exp &&
+                        if (large && path == simd_path::avx2_fma_vexp &&
                             derive_used_dimensions(p.Ns, p.Nr, p.T, p.bits).Mp == 8) {
                             double before_ms = 0.0;
                             ratio = ratio_to_engine_before(p, noise_power, mc != 0, repeats,

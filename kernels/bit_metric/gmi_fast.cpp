@@ -5,10 +5,9 @@
 #include "kernels/bit_metric/gmi_plain.h"
 #include "kernels/bit_metric/gmi_steps.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cfloat>
 #include <cmath>
@@ -80,13 +79,13 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
-    const auto row_sums = row_sums_of(path).gmi;
+    const auto row_sums = engines_of(path).rows_gmi;
     const std::ptrdiff_t Lp = table.Lp;
 
     // The culling engine where it may be taken, as in mutual_info_fast.
     cull_index index;
     batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
-    const auto cull_sums = cull_sums_of(path).gmi;
+    const auto cull_sums = engines_of(path).cull_gmi;
 
     for (int t0 = 1; t0 <= sim_num; t0 += D) {
         const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;

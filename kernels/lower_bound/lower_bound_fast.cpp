@@ -5,10 +5,9 @@
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
@@ -57,7 +56,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     bool culls = false;
     cull_index index;
     if (build_call_index(engine, table, H, dim.Np, index)) {
-        const auto cull_sums = cull_sums_of(path).bound;
+        const auto cull_sums = engines_of(path).cull_bound;
         culls = engine == sum_engine::culling;
         if (!culls) {
             const cull_sample sample = probe_sample(sampled_walks((L + 7) / 8, 8), L, row_sum_work_per_pair(false, Mp));
@@ -71,7 +70,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     if (chosen != nullptr)
         *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
     if (!culls)
-        row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
+        engines_of(path).rows_bound(table, inner.get(), inner.get() + table.Lp);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

@@ -5,10 +5,9 @@
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
@@ -69,14 +68,14 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
-    const auto row_sums = row_sums_of(path).mc;
+    const auto row_sums = engines_of(path).rows_mc;
 
     // The culling engine where it may be taken (see simd/culling/cull_choice.h): its
     // index, in the normalised channel's frame, built once for the call; the
     // choice made on the first batch and kept for the call.
     cull_index index;
     batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
-    const auto cull_sums = cull_sums_of(path).mc;
+    const auto cull_sums = engines_of(path).cull_mc;
 
     double E = 0.0;
     double A = 0.0;

@@ -1,7 +1,6 @@
 #include "simd/culling/cull_choice.h"
 
 #include "core/complex_rows.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <vector>
@@ -92,27 +91,4 @@ cull_sample probe_sample(double walks, int L, double work_per_pair)
 bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample)
 {
     return probe_complete && cull_work(probe) <= sample.work_limit;
-}
-
-int mc_cull_lanes_of(int D) { return D >= 5 && D <= 8 ? 8 : 4; }
-
-long long mc_cull_groups(int L, int D)
-{
-    const int W = mc_cull_lanes_of(D);
-    return D >= 3 ? static_cast<long long>(L) * ((D + W - 1) / W) : static_cast<long long>(D) * ((L + W - 1) / W);
-}
-
-cull_entries cull_sums_of(simd_path path)
-{
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2_exp)
-        return {mc_cull_sums_avx2_fma, bound_cull_sums_avx2_fma, gmi_cull_sums_avx2_fma};
-    if (path == simd_path::sse2_exp)
-        return {mc_cull_sums_sse2_exp, bound_cull_sums_sse2_exp, gmi_cull_sums_sse2_exp};
-    if (path == simd_path::sse2)
-        return {mc_cull_sums_sse2, bound_cull_sums_sse2, gmi_cull_sums_sse2};
-#else
-    (void)path;
-#endif
-    return {mc_cull_sums_generic, bound_cull_sums_generic, gmi_cull_sums_generic};
 }

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/culling/groups.h"
 
 #include <complex>
 #include <cstddef>
@@ -91,7 +91,7 @@ public:
             return false;
         if (!decided_) {
             const cull_sample sample =
-                probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L, work_per_pair);
+                probe_sample(sampled_walks(cull_group_count(L, count), cull_lanes_for_draws(count)), L, work_per_pair);
             cull_stats stats;
             const bool complete = probe(sample, stats);
             culls_ = culling_pays(complete, stats, sample);

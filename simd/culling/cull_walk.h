@@ -32,7 +32,8 @@
 // Included by one file per instruction set, with internal linkage.
 #pragma once
 
-#include "simd/dispatch/cull_sums.h"
+#include "simd/culling/cull_index.h"
+#include "simd/culling/groups.h"
 #include "simd/rowsums/common.h"
 #include "simd/lanes/pair.h"
 

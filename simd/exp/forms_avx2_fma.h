@@ -7,6 +7,8 @@
 
 namespace {
 struct avx2_fma_exp {
+    // exp of any x, for the self-check and tests.
+    static SORVANE_ALWAYS_INLINE __m256d exp_any(__m256d x) { return exp4(x); }
     // The kernels take exp only of -d, d >= 0 or NaN.
     static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp4_nonpositive(x); }
     // exp(-d) for d in [0, 512] alone: the main path, where the platform's

@@ -8,6 +8,11 @@
 
 namespace {
 struct sse2_vector_exp {
+    // exp of any x, for the self-check and tests.
+    static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_any(sse2_lanes::reg x)
+    {
+        return {exp2_lanes(x.lo), exp2_lanes(x.hi)};
+    }
     // The kernels take exp only of -d, d >= 0 or NaN.
     static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp(sse2_lanes::reg x)
     {
