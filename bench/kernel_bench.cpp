@@ -444,7 +444,7 @@ struct indexed_table {
     {
         packed = new_packed_table(S.get(), d.L, d.Mp, table);
         const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
-        build_cull_index(table, frame.data(), 8, 4, index);
+        build_cull_index(table, frame.data(), cull_tree_leaf, cull_tree_fan, index);
         n.resize(d.Mp);
         std::srand(seed);
         fill_gauss_noise(n.data(), noise_scale, d.Mp);

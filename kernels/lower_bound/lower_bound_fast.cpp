@@ -59,7 +59,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         const auto cull_sums = engines_of(path).cull_bound;
         culls = engine == sum_engine::culling;
         if (!culls) {
-            const cull_sample sample = probe_sample(sampled_walks((L + 7) / 8, 8), L, row_sum_work_per_pair(false, Mp));
+            const cull_sample sample = probe_sample(sampled_walks(cull_bound_groups(L), cull_bound_lanes), L, row_sum_work_per_pair(false, Mp));
             cull_stats probe;
             const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
             culls = culling_pays(complete, probe, sample);

@@ -7,10 +7,6 @@
 
 namespace {
 
-// The tree of a call's index: leaves of eight columns, four children a node.
-constexpr int call_leaf = 8;
-constexpr int call_fan = 4;
-
 bool may_cull(sum_engine engine, int L)
 {
     return engine == sum_engine::culling || (engine == sum_engine::automatic && L >= cull_min_candidates);
@@ -25,14 +21,14 @@ bool build_call_index(sum_engine engine, const packed_table& table, const std::c
         return false;
     std::vector<double> frame;
     guarded_creation([&] { frame = channel_frame(H, table.Mp, Np); }, cull_index_memory);
-    build_cull_index(table, frame.data(), call_leaf, call_fan, index);
+    build_cull_index(table, frame.data(), cull_tree_leaf, cull_tree_fan, index);
     return true;
 }
 
 void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp)
 {
     if (may_cull(engine, L) && Mp >= 1 && Mp <= cull_max_dimensions)
-        plan_cull_index(plan, L, Mp, call_leaf, call_fan);
+        plan_cull_index(plan, L, Mp, cull_tree_leaf, cull_tree_fan);
 }
 
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count)

@@ -17,6 +17,11 @@
 #include <complex>
 #include <vector>
 
+// The shape of the kernels' trees: leaves of eight columns, four children
+// a node.
+constexpr int cull_tree_leaf = 8;
+constexpr int cull_tree_fan = 4;
+
 // The largest receive dimension count the index is built for.
 constexpr int cull_max_dimensions = 32;
 // Below this bound on every table coordinate (and every noise component) no
@@ -25,7 +30,7 @@ constexpr double cull_coordinate_limit = 0x1p500;
 
 struct cull_index {
     int L = 0, Lp = 0, Mp = 0, m = 0;
-    int leaf = 8, fan = 4;
+    int leaf = cull_tree_leaf, fan = cull_tree_fan;
     // R, m x m row-major: the frame the check accepted (else the identity).
     std::vector<double> R;
     // z[c * Lp + j]: coordinate c of the rotated point j (zero past L).

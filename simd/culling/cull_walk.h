@@ -243,10 +243,10 @@ bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_lab
     cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, N), B);
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const bool across_draws = D >= 3;
+    const bool across_draws = cull_groups_across_draws(D);
     const int per_row = (D + W - 1) / W;
     const int per_draw = (L + W - 1) / W;
-    const long long groups = across_draws ? static_cast<long long>(L) * per_row : static_cast<long long>(D) * per_draw;
+    const long long groups = cull_group_count(L, D, W);
     long long done = 0;
     bool complete = true;
     int rows[W];
@@ -301,7 +301,7 @@ bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, co
     cull_walk<V, E, Mc, walk_sums::bound> walk(tree_of(X), S, margin_of(X, 0.0));
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const long long groups = (L + W - 1) / W;
+    const long long groups = cull_group_count(L, 1, W);
     long long done = 0;
     bool complete = true;
     int rows[W];
@@ -330,22 +330,19 @@ bool draws_cull_lanes(const cull_index& X, const packed_table& S, const packed_l
                       const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
                       cull_stats* stats)
 {
-    switch (S.Mp) {
-    case 1: return draws_cull_for<V, E, 1, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 2: return draws_cull_for<V, E, 2, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 4: return draws_cull_for<V, E, 4, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 8: return draws_cull_for<V, E, 8, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    default: return draws_cull_for<V, E, 0, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    }
+    return with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        return draws_cull_for<V, E, decltype(Mc)::value, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    });
 }
 
-// Eight lanes (two of V's groups) for five to eight draws, four otherwise.
+// cull_lanes_for_draws(D) lanes: V's groups (four), or two of them.
 template <class V, class E, walk_sums K>
 bool draws_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
                      const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
                      cull_stats* stats)
 {
-    if (D >= 5 && D <= 2 * V::width)
+    static_assert(V::width == 4, "the lane groups are of four or eight lanes");
+    if (cull_lanes_for_draws(D) == 2 * V::width)
         return draws_cull_lanes<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
     return draws_cull_lanes<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
 }
@@ -368,23 +365,18 @@ template <class V, class E>
 bool bound_cull_lanes(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                       cull_stats* stats)
 {
-    switch (S.Mp) {
-    case 1: return bound_cull_for<V, E, 1>(X, S, sums, sample, stats);
-    case 2: return bound_cull_for<V, E, 2>(X, S, sums, sample, stats);
-    case 4: return bound_cull_for<V, E, 4>(X, S, sums, sample, stats);
-    case 8: return bound_cull_for<V, E, 8>(X, S, sums, sample, stats);
-    default: return bound_cull_for<V, E, 0>(X, S, sums, sample, stats);
-    }
+    return with_fixed_dimensions(S.Mp, [&](auto Mc) { return bound_cull_for<V, E, decltype(Mc)::value>(X, S, sums, sample, stats); });
 }
 
 } // namespace
 
 namespace {
-// Eight consecutive rows (two of V's groups) a walk group.
+// cull_bound_lanes consecutive rows (two of V's groups) a walk group.
 template <class V, class E>
 bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                      cull_stats* stats)
 {
+    static_assert(pair_lanes<V>::width == cull_bound_lanes, "a bound group is two of V's");
     return bound_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, sums, sample, stats);
 }
 } // namespace

@@ -21,7 +21,7 @@ inline int exp4_special_lanes(__m256d x)
 {
     const __m256d ax = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
     const __m256d in = _mm256_and_pd(_mm256_cmp_pd(ax, _mm256_set1_pd(0x1p-54), _CMP_GE_OQ),
-                                     _mm256_cmp_pd(ax, _mm256_set1_pd(512.0), _CMP_LT_OQ));
+                                     _mm256_cmp_pd(ax, _mm256_set1_pd(exp_algorithm::main_path_bound), _CMP_LT_OQ));
     return _mm256_movemask_pd(in) ^ 0xf;
 }
 
@@ -92,7 +92,7 @@ inline __m256d exp4(__m256d x)
 SORVANE_ALWAYS_INLINE __m256d exp4_nonpositive(__m256d x)
 {
     const __m256d y = exp4_main<>(x);
-    const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));
+    const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-exp_algorithm::main_path_bound), _CMP_NGT_UQ));
     return special != 0 ? exp4_fix(x, y, special) : y;
 }
 

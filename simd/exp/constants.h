@@ -17,10 +17,13 @@ constexpr double c2 = 0x1.ffffffffffdbdp-2;
 constexpr double c3 = 0x1.555555555543cp-3;
 constexpr double c4 = 0x1.55555cf172b91p-5;
 constexpr double c5 = 0x1.1111167a4d017p-7;
-// The main path takes 2^-54 <= |x| < 512: the top 12 bits of |x| minus
-// main_low, as an unsigned number, below main_span. Every other lane (tiny,
-// large, infinite or NaN, and so every result that is subnormal or 0) is
-// left to the platform's scalar exp.
+// The main path takes 2^-54 <= |x| < main_path_bound = 2^9 (the engines
+// test their arguments against it to take the main path alone): the top 12
+// bits of |x| minus main_low, as an unsigned number, below main_span. Every
+// other lane (tiny, large, infinite or NaN, and so every result that is
+// subnormal or 0) is left to the platform's scalar exp.
+constexpr double main_path_bound = 512.0;
 constexpr std::uint64_t main_low = 0x3c9;
 constexpr std::uint64_t main_span = 0x3f;
+static_assert(main_low + main_span == 0x3ff + 9 && main_path_bound == 0x1p9, "the main path ends at 2^9");
 } // namespace exp_algorithm

@@ -79,7 +79,7 @@ inline __m128d exp2_lanes(__m128d x)
 SORVANE_ALWAYS_INLINE __m128d exp2_nonpositive(__m128d x)
 {
     const __m128d y = exp2_main<>(x);
-    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));
+    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-exp_algorithm::main_path_bound)));
     return special != 0 ? exp2_fix(x, y, special) : y;
 }
 

@@ -168,7 +168,7 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                     if (needed)
                         add(a, n - 1);
                 };
-                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
+                if (V::mask(V::above(floor_lanes, V::set1(-exp_algorithm::main_path_bound))) == V::all_lanes)
                     columns(std::true_type());
                 else
                     columns(std::false_type());
@@ -203,13 +203,7 @@ template <class V, class E>
 void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
               double* sums, double* floors)
 {
-    switch (S.Mp) {
-    case 1: gmi_sums_for<V, E, 1>(S, B, D, n_re, n_im, sums, floors); break;
-    case 2: gmi_sums_for<V, E, 2>(S, B, D, n_re, n_im, sums, floors); break;
-    case 4: gmi_sums_for<V, E, 4>(S, B, D, n_re, n_im, sums, floors); break;
-    case 8: gmi_sums_for<V, E, 8>(S, B, D, n_re, n_im, sums, floors); break;
-    default: gmi_sums_for<V, E, 0>(S, B, D, n_re, n_im, sums, floors); break;
-    }
+    with_fixed_dimensions(S.Mp, [&](auto Mc) { gmi_sums_for<V, E, decltype(Mc)::value>(S, B, D, n_re, n_im, sums, floors); });
 }
 
 } // namespace

@@ -34,6 +34,9 @@ namespace {
 constexpr int row_block = 256;
 // Rows' distance ceilings are refreshed from their sums every this many columns.
 constexpr int refresh_every = 16;
+// The distance ceiling up to which every taken argument -0.5 * d lies on the
+// exp lanes' main path.
+constexpr double ceiling_in_range = 2.0 * exp_algorithm::main_path_bound;
 
 // The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
 // product, which keeps a NaN's sign where a negation would flip it. The
@@ -186,11 +189,11 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
                 for (int c0 = cb; c0 < c_end; c0 += refresh_every) {
                     const reg ceil0 = lane_dist_ceilings<V>(s0), ceil1 = lane_dist_ceilings<V>(s1);
                     const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
-                    // With every ceiling at most 1024, a taken term's
+                    // With every ceiling at most 2 * 512, a taken term's
                     // argument -0.5 * d lies in [-512, 0].
-                    bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(1024.0))) == 0;
+                    bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(ceiling_in_range))) == 0;
                     for (int c = c0; c < c_stop && in_range; ++c)
-                        in_range = ceilings[c] <= 1024.0;
+                        in_range = ceilings[c] <= ceiling_in_range;
                     const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
                         constexpr bool InRange = decltype(range)::value;
                         for (int cg = c0; cg < c_stop; cg += W) {
@@ -245,13 +248,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
 template <class V, class E>
 void bound_sums(const packed_table& S, double* inner, double* ceilings)
 {
-    switch (S.Mp) {
-    case 1: bound_sums_for<V, E, 1>(S, inner, ceilings); break;
-    case 2: bound_sums_for<V, E, 2>(S, inner, ceilings); break;
-    case 4: bound_sums_for<V, E, 4>(S, inner, ceilings); break;
-    case 8: bound_sums_for<V, E, 8>(S, inner, ceilings); break;
-    default: bound_sums_for<V, E, 0>(S, inner, ceilings); break;
-    }
+    with_fixed_dimensions(S.Mp, [&](auto Mc) { bound_sums_for<V, E, decltype(Mc)::value>(S, inner, ceilings); });
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #pragma once
 
 #include "simd/lanes/always_inline.h"
+#include "simd/engine/fixed_dimensions.h"
+#include "simd/exp/constants.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/skip_threshold.h"
 

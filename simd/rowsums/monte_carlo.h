@@ -143,7 +143,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
                     if (needed)
                         add(a);
                 };
-                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
+                if (V::mask(V::above(floor_lanes, V::set1(-exp_algorithm::main_path_bound))) == V::all_lanes)
                     columns(std::true_type());
                 else
                     columns(std::false_type());
@@ -158,13 +158,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
 template <class V, class E>
 void mc_sums(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
 {
-    switch (S.Mp) {
-    case 1: mc_sums_for<V, E, 1>(S, D, n_re, n_im, sums, floors); break;
-    case 2: mc_sums_for<V, E, 2>(S, D, n_re, n_im, sums, floors); break;
-    case 4: mc_sums_for<V, E, 4>(S, D, n_re, n_im, sums, floors); break;
-    case 8: mc_sums_for<V, E, 8>(S, D, n_re, n_im, sums, floors); break;
-    default: mc_sums_for<V, E, 0>(S, D, n_re, n_im, sums, floors); break;
-    }
+    with_fixed_dimensions(S.Mp, [&](auto Mc) { mc_sums_for<V, E, decltype(Mc)::value>(S, D, n_re, n_im, sums, floors); });
 }
 
 } // namespace
