@@ -1,10 +1,7 @@
 // The row-sum engine's general loop over the receive dimensions (any count,
 // the differences formed where they are read) on AVX2 lanes with the
-// AVX2+FMA exp lanes: what eight receive dimensions took before their fixed
-// path, kept here so that the benchmark can time that path against it. The
-// Monte Carlo loop took no first look at the first dimension (only its
-// fixed paths of four or more dimensions did), and neither does this one;
-// the bound's took it from four dimensions on, as it still does. The
+// AVX2+FMA exp lanes, so that the benchmark can time the fixed M' = 8 path
+// against it. Both loops take the first look from four dimensions on. The
 // benchmark's only file compiled with -mavx2 -mfma; called only where the
 // shipped AVX2+FMA path is.
 #include "simd/exp/forms_avx2_fma.h"
@@ -15,7 +12,7 @@
 void mc_row_sums_general_avx2_fma(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
                                   double* floors)
 {
-    mc_sums_for<avx2_lanes, avx2_fma_exp, 0, false>(S, D, n_re, n_im, sums, floors);
+    mc_sums_for<avx2_lanes, avx2_fma_exp, 0>(S, D, n_re, n_im, sums, floors);
 }
 
 void bound_row_sums_general_avx2_fma(const packed_table& S, double* inner, double* ceilings)

@@ -48,6 +48,137 @@ double* aligned_to_line(double* p)
     return p + (64 - at % 64) % 64 / sizeof(double);
 }
 
+// The frame R: `frame` where it passes the check, else the identity.
+void set_frame(const double* frame, int m, cull_index& X)
+{
+    bool accepted = false;
+    if (frame != nullptr) {
+        for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(m) * m; ++e)
+            X.R[e] = frame[e];
+        accepted = frame_passes(X.R, m);
+    }
+    if (!accepted) {
+        X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
+        for (int c = 0; c < m; ++c)
+            X.R[static_cast<std::ptrdiff_t>(c) * m + c] = 1.0;
+    }
+}
+
+// A and the rotated coordinates: z_jc = sum_k R_ck v_jk from +0 in
+// increasing k, eight columns j at once (Lp is a multiple of eight; the
+// padded columns' v_jk are zeros), the eight sums independent of each other
+// and held in registers, so that the additions of different columns
+// overlap.
+void rotate_points(const packed_table& S, cull_index& X)
+{
+    const int m = X.m;
+    double A = 0.0;
+    for (int c = 0; c < m; ++c)
+        for (int j = 0; j < S.L; ++j) {
+            const double a = std::fabs(coordinate(S, c, j));
+            A = a > A ? a : A;
+        }
+    X.A = A;
+    for (int j0 = 0; j0 < S.Lp; j0 += 8)
+        for (int c = 0; c < m; ++c) {
+            const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
+            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
+            for (int k = 0; k < m; ++k) {
+                const double rk = r[k];
+                const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
+                                            : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp) + j0;
+                a0 = a0 + rk * v[0];
+                a1 = a1 + rk * v[1];
+                a2 = a2 + rk * v[2];
+                a3 = a3 + rk * v[3];
+                a4 = a4 + rk * v[4];
+                a5 = a5 + rk * v[5];
+                a6 = a6 + rk * v[6];
+                a7 = a7 + rk * v[7];
+            }
+            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
+            zc[0] = a0;
+            zc[1] = a1;
+            zc[2] = a2;
+            zc[3] = a3;
+            zc[4] = a4;
+            zc[5] = a5;
+            zc[6] = a6;
+            zc[7] = a7;
+        }
+}
+
+// The tree's levels, from the leaves (one node a leaf columns) up to a
+// single node; each level's boxes aligned to a line.
+void create_levels(int n, int fan, cull_index& X)
+{
+    X.count.clear();
+    X.boxes.clear();
+    X.box_of.clear();
+    guarded_creation(
+        [&] {
+            for (int width = n;; width = (width + fan - 1) / fan) {
+                X.count.push_back(width);
+                // Eight doubles more, for the alignment of the first node.
+                X.boxes.emplace_back(static_cast<std::size_t>(width) * 2 * X.m + 8);
+                if (width == 1)
+                    break;
+            }
+            for (std::vector<double>& level : X.boxes)
+                X.box_of.push_back(aligned_to_line(level.data()));
+        },
+        cull_index_memory);
+}
+
+// The leaves' boxes: entry t of a node's box pairs (min, max) of coordinate
+// c = m - 1 - t over its columns below L.
+void fill_leaves(int L, cull_index& X)
+{
+    const int m = X.m;
+    double* const leaves = aligned_to_line(X.boxes[0].data());
+    for (int k = 0; k < X.count[0]; ++k) {
+        const int a = k * X.leaf, b = a + X.leaf < L ? a + X.leaf : L;
+        double* node = leaves + 2 * static_cast<std::ptrdiff_t>(k) * m;
+        for (int c = 0; c < m; ++c) {
+            const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * X.Lp;
+            double lo = zc[a], hi = zc[a];
+            for (int j = a + 1; j < b; ++j) {
+                lo = zc[j] < lo ? zc[j] : lo;
+                hi = zc[j] > hi ? zc[j] : hi;
+            }
+            node[2 * (m - 1 - c)] = lo;
+            node[2 * (m - 1 - c) + 1] = hi;
+        }
+    }
+}
+
+// The boxes of the levels above the leaves: each node's the hull of its
+// children's.
+void fill_levels(cull_index& X)
+{
+    const int m = X.m, fan = X.fan;
+    for (int h = 1; h < X.levels(); ++h) {
+        const double* const below = X.box_of[h - 1];
+        double* const level = aligned_to_line(X.boxes[h].data());
+        for (int k = 0; k < X.count[h]; ++k) {
+            const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
+            double* node = level + 2 * static_cast<std::ptrdiff_t>(k) * m;
+            const double* child = below + 2 * static_cast<std::ptrdiff_t>(first) * m;
+            for (int e = 0; e < 2 * m; e += 2) {
+                double lo = child[e], hi = child[e + 1];
+                for (int q = 1; q < last - first; ++q) {
+                    const double l = child[2 * static_cast<std::ptrdiff_t>(q) * m + e];
+                    const double u = child[2 * static_cast<std::ptrdiff_t>(q) * m + e + 1];
+                    lo = l < lo ? l : lo;
+                    hi = u > hi ? u : hi;
+                }
+                node[e] = lo;
+                node[e + 1] = hi;
+            }
+        }
+    }
+}
+
 } // namespace
 
 const char* const cull_index_memory = "not enough memory for the culling index";
@@ -98,110 +229,11 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
             X.z.assign(static_cast<std::size_t>(m) * S.Lp, 0.0);
         },
         cull_index_memory);
-    bool accepted = false;
-    if (frame != nullptr) {
-        for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(m) * m; ++e)
-            X.R[e] = frame[e];
-        accepted = frame_passes(X.R, m);
-    }
-    if (!accepted) {
-        X.R.assign(static_cast<std::size_t>(m) * m, 0.0);
-        for (int c = 0; c < m; ++c)
-            X.R[static_cast<std::ptrdiff_t>(c) * m + c] = 1.0;
-    }
-
-    double A = 0.0;
-    for (int c = 0; c < m; ++c)
-        for (int j = 0; j < S.L; ++j) {
-            const double a = std::fabs(coordinate(S, c, j));
-            A = a > A ? a : A;
-        }
-    X.A = A;
-    // z_jc = sum_k R_ck v_jk from +0 in increasing k, eight columns j at
-    // once (Lp is a multiple of eight; the padded columns' v_jk are zeros),
-    // the eight sums independent of each other and held in registers, so
-    // that the additions of different columns overlap.
-    for (int j0 = 0; j0 < S.Lp; j0 += 8)
-        for (int c = 0; c < m; ++c) {
-            const double* r = X.R.data() + static_cast<std::ptrdiff_t>(c) * m;
-            double a0 = 0.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, a4 = 0.0, a5 = 0.0, a6 = 0.0, a7 = 0.0;
-            for (int k = 0; k < m; ++k) {
-                const double rk = r[k];
-                const double* v = (k < S.Mp ? S.re + static_cast<std::ptrdiff_t>(k) * S.Lp
-                                            : S.im + static_cast<std::ptrdiff_t>(k - S.Mp) * S.Lp) + j0;
-                a0 = a0 + rk * v[0];
-                a1 = a1 + rk * v[1];
-                a2 = a2 + rk * v[2];
-                a3 = a3 + rk * v[3];
-                a4 = a4 + rk * v[4];
-                a5 = a5 + rk * v[5];
-                a6 = a6 + rk * v[6];
-                a7 = a7 + rk * v[7];
-            }
-            double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp + j0;
-            zc[0] = a0;
-            zc[1] = a1;
-            zc[2] = a2;
-            zc[3] = a3;
-            zc[4] = a4;
-            zc[5] = a5;
-            zc[6] = a6;
-            zc[7] = a7;
-        }
-
-    X.count.clear();
-    X.boxes.clear();
-    X.box_of.clear();
-    int n = (S.L + leaf - 1) / leaf;
-    guarded_creation(
-        [&] {
-            for (int width = n;; width = (width + fan - 1) / fan) {
-                X.count.push_back(width);
-                // Eight doubles more, for the alignment of the first node.
-                X.boxes.emplace_back(static_cast<std::size_t>(width) * 2 * m + 8);
-                if (width == 1)
-                    break;
-            }
-            for (std::vector<double>& level : X.boxes)
-                X.box_of.push_back(aligned_to_line(level.data()));
-        },
-        cull_index_memory);
-    // Entry t of a node's box pairs (min, max) of coordinate c = m - 1 - t.
-    double* const leaves = aligned_to_line(X.boxes[0].data());
-    for (int k = 0; k < n; ++k) {
-        const int a = k * leaf, b = a + leaf < S.L ? a + leaf : S.L;
-        double* node = leaves + 2 * static_cast<std::ptrdiff_t>(k) * m;
-        for (int c = 0; c < m; ++c) {
-            const double* zc = X.z.data() + static_cast<std::ptrdiff_t>(c) * S.Lp;
-            double lo = zc[a], hi = zc[a];
-            for (int j = a + 1; j < b; ++j) {
-                lo = zc[j] < lo ? zc[j] : lo;
-                hi = zc[j] > hi ? zc[j] : hi;
-            }
-            node[2 * (m - 1 - c)] = lo;
-            node[2 * (m - 1 - c) + 1] = hi;
-        }
-    }
-    for (int h = 1; h < X.levels(); ++h) {
-        const double* const below = X.box_of[h - 1];
-        double* const level = aligned_to_line(X.boxes[h].data());
-        for (int k = 0; k < X.count[h]; ++k) {
-            const int first = k * fan, last = first + fan < X.count[h - 1] ? first + fan : X.count[h - 1];
-            double* node = level + 2 * static_cast<std::ptrdiff_t>(k) * m;
-            const double* child = below + 2 * static_cast<std::ptrdiff_t>(first) * m;
-            for (int e = 0; e < 2 * m; e += 2) {
-                double lo = child[e], hi = child[e + 1];
-                for (int q = 1; q < last - first; ++q) {
-                    const double l = child[2 * static_cast<std::ptrdiff_t>(q) * m + e];
-                    const double u = child[2 * static_cast<std::ptrdiff_t>(q) * m + e + 1];
-                    lo = l < lo ? l : lo;
-                    hi = u > hi ? u : hi;
-                }
-                node[e] = lo;
-                node[e + 1] = hi;
-            }
-        }
-    }
+    set_frame(frame, m, X);
+    rotate_points(S, X);
+    create_levels((S.L + leaf - 1) / leaf, fan, X);
+    fill_leaves(S.L, X);
+    fill_levels(X);
 }
 
 cull_tree tree_of(const cull_index& X)

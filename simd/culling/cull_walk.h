@@ -230,49 +230,55 @@ struct cull_walk {
     }
 };
 
-// Monte Carlo (B null): sums[u Lp + i]; the bit metric: sums[u (m + 1) Lp +
-// i] and bit k's sums (1 + k) Lp further.
+// The lanes of group g of W lanes over L rows and D draws (see
+// culling/groups.h): lane r walks row rows[r] with draw draws[r]; a lane
+// past the group repeats its last one, and its sum is not kept. Returns the
+// lanes within the group.
+template <int W>
+int group_lanes(long long g, int L, int D, int* rows, int* draws)
+{
+    const bool across_draws = cull_groups_across_draws(D);
+    const int per_row = (D + W - 1) / W;
+    const int per_draw = (L + W - 1) / W;
+    const int first_row = across_draws ? static_cast<int>(g / per_row) : static_cast<int>(g % per_draw) * W;
+    const int first_draw = across_draws ? static_cast<int>(g % per_row) * W : static_cast<int>(g / per_draw);
+    int lanes = 0;
+    for (int r = 0; r < W; ++r) {
+        const int row = across_draws ? first_row : first_row + r;
+        const int draw = across_draws ? first_draw + r : first_draw;
+        const bool real_lane = row < L && draw < D;
+        lanes += real_lane;
+        rows[r] = real_lane ? row : rows[r - 1];
+        draws[r] = real_lane ? draw : draws[r - 1];
+    }
+    return lanes;
+}
+
+// The walks of a call's lane groups (of a sample's alone, with one), each
+// group's sums stored: the bound (D = 1, no noise, B null) in sums[i];
+// Monte Carlo (B null) in sums[u Lp + i]; the bit metric in
+// sums[u (m + 1) Lp + i] and bit k's sums (1 + k) Lp further.
 template <class V, class E, int Mc, walk_sums K>
-bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
-                    const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
-                    cull_stats* stats)
+bool cull_groups_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                     const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
+                     cull_stats* stats)
 {
     constexpr int W = V::width;
-    const int L = S.L, Mp = S.Mp;
     const int bits = B != nullptr ? B->m : 0;
     cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, N), B);
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const bool across_draws = cull_groups_across_draws(D);
-    const int per_row = (D + W - 1) / W;
-    const int per_draw = (L + W - 1) / W;
-    const long long groups = cull_group_count(L, D, W);
+    const long long groups = cull_group_count(S.L, D, W);
     long long done = 0;
     bool complete = true;
-    int rows[W];
+    int rows[W], draws[W];
     const double* lane_re[W];
     const double* lane_im[W];
-    int draws[W];
     for (long long g = 0; g < groups; g += step) {
-        int first_row, first_draw;
-        if (across_draws) {
-            first_row = static_cast<int>(g / per_row);
-            first_draw = static_cast<int>(g % per_row) * W;
-        } else {
-            first_draw = static_cast<int>(g / per_draw);
-            first_row = static_cast<int>(g % per_draw) * W;
-        }
-        int lanes = 0;
+        const int lanes = group_lanes<W>(g, S.L, D, rows, draws);
         for (int r = 0; r < W; ++r) {
-            const int row = across_draws ? first_row : first_row + r;
-            const int draw = across_draws ? first_draw + r : first_draw;
-            const bool real_lane = row < L && draw < D;
-            lanes += real_lane;
-            // A lane past the group repeats its last one; its sum is not kept.
-            rows[r] = real_lane ? row : rows[r - 1];
-            draws[r] = real_lane ? draw : draws[r - 1];
-            lane_re[r] = n_re + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
-            lane_im[r] = n_im + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+            lane_re[r] = n_re != nullptr ? n_re + static_cast<std::ptrdiff_t>(draws[r]) * S.Mp : nullptr;
+            lane_im[r] = n_im != nullptr ? n_im + static_cast<std::ptrdiff_t>(draws[r]) * S.Mp : nullptr;
         }
         walk.start(rows, lane_re, lane_im);
         alignas(32) double out[W];
@@ -292,46 +298,13 @@ bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_lab
     return complete;
 }
 
-template <class V, class E, int Mc>
-bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
-                    cull_stats* stats)
-{
-    constexpr int W = V::width;
-    const int L = S.L;
-    cull_walk<V, E, Mc, walk_sums::bound> walk(tree_of(X), S, margin_of(X, 0.0));
-    const int step = sample != nullptr ? sample->group_step : 1;
-    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const long long groups = cull_group_count(L, 1, W);
-    long long done = 0;
-    bool complete = true;
-    int rows[W];
-    for (long long g = 0; g < groups; g += step) {
-        const int i0 = static_cast<int>(g) * W;
-        for (int r = 0; r < W; ++r)
-            rows[r] = i0 + r < L ? i0 + r : L - 1;
-        walk.start(rows, nullptr, nullptr);
-        alignas(32) double out[W];
-        V::store(out, walk.s);
-        for (int r = 0; r < W && i0 + r < L; ++r)
-            sums[i0 + r] = out[r];
-        ++done;
-        if (cull_work(walk.boxes, walk.columns, W) > limit) {
-            complete = false;
-            break;
-        }
-    }
-    if (stats != nullptr)
-        *stats = {done, walk.boxes, walk.columns, W};
-    return complete;
-}
-
 template <class V, class E, walk_sums K>
-bool draws_cull_lanes(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+bool cull_groups(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
                       const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
                       cull_stats* stats)
 {
     return with_fixed_dimensions(S.Mp, [&](auto Mc) {
-        return draws_cull_for<V, E, decltype(Mc)::value, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+        return cull_groups_for<V, E, decltype(Mc)::value, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
     });
 }
 
@@ -343,8 +316,8 @@ bool draws_cull_sums(const cull_index& X, const packed_table& S, const packed_la
 {
     static_assert(V::width == 4, "the lane groups are of four or eight lanes");
     if (cull_lanes_for_draws(D) == 2 * V::width)
-        return draws_cull_lanes<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    return draws_cull_lanes<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+        return cull_groups<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    return cull_groups<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
 }
 
 template <class V, class E>
@@ -361,22 +334,13 @@ bool gmi_cull_sums(const cull_index& X, const packed_table& S, const packed_labe
     return draws_cull_sums<V, E, walk_sums::bit_metric>(X, S, &B, D, n_re, n_im, N, sums, sample, stats);
 }
 
-template <class V, class E>
-bool bound_cull_lanes(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
-                      cull_stats* stats)
-{
-    return with_fixed_dimensions(S.Mp, [&](auto Mc) { return bound_cull_for<V, E, decltype(Mc)::value>(X, S, sums, sample, stats); });
-}
-
-} // namespace
-
-namespace {
 // cull_bound_lanes consecutive rows (two of V's groups) a walk group.
 template <class V, class E>
 bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                      cull_stats* stats)
 {
     static_assert(pair_lanes<V>::width == cull_bound_lanes, "a bound group is two of V's");
-    return bound_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, sums, sample, stats);
+    return cull_groups<pair_lanes<V>, pair_exp<V, E>, walk_sums::bound>(X, S, nullptr, 1, nullptr, nullptr, 0.0,
+                                                                              sums, sample, stats);
 }
 } // namespace
