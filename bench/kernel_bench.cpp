@@ -486,8 +486,8 @@ void calibrate(simd_path path, bool gmi)
             const std::vector<int> labels = candidate_labels(d.L);
             packed_label_bits B;
             const std::unique_ptr<double[]> bits = new_packed_label_bits(labels.data(), d.L, m, B);
-            std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.Lp));
-            double* const floors = sums.data() + (m + 1) * static_cast<std::ptrdiff_t>(table.Lp);
+            std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.stride));
+            double* const floors = sums.data() + (m + 1) * static_cast<std::ptrdiff_t>(table.stride);
             for (kernel k : gmi ? std::vector<kernel>{bit_metric} : std::vector<kernel>{bound, mc}) {
                 const auto t0 = clock_type::now();
                 if (k == bit_metric)
@@ -706,7 +706,7 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     // draw), every 1,024th row starting one.
     const int lanes = mc ? cull_lanes_for_draws(1) : 8;
     const cull_sample sample = {1024 / lanes, HUGE_VAL};
-    std::vector<double> sums(table.Lp, -1.0);
+    std::vector<double> sums(table.stride, -1.0);
     if (mc)
         engines_of(path).cull_mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
     else
@@ -739,8 +739,8 @@ struct layout_before {
         data.assign(2 * half, 0.0);
         for (int k = 0; k < t.Mp; ++k)
             for (int j = 0; j < t.L; ++j) {
-                data[static_cast<std::ptrdiff_t>(k) * Lb + j] = t.re[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
-                data[half + static_cast<std::ptrdiff_t>(k) * Lb + j] = t.im[static_cast<std::ptrdiff_t>(k) * t.Lp + j];
+                data[static_cast<std::ptrdiff_t>(k) * Lb + j] = t.re[static_cast<std::ptrdiff_t>(k) * t.stride + j];
+                data[half + static_cast<std::ptrdiff_t>(k) * Lb + j] = t.im[static_cast<std::ptrdiff_t>(k) * t.stride + j];
             }
         table = {t.L, Lb, t.Mp, data.data(), data.data() + half, t.finite};
     }
@@ -759,7 +759,7 @@ double ratio_to_engine_before(const problem& p, double noise_power, bool mc, int
 {
     const indexed_table t(p, noise_power);
     const layout_before copy(t.table);
-    const int Lb = copy.table.Lp;
+    const int Lb = copy.table.stride;
     std::vector<double> sums(2 * static_cast<std::size_t>(Lb)), ratios, times;
     for (int r = 0; r < repeats; ++r) {
         const auto t0 = clock_type::now();
@@ -802,7 +802,7 @@ bool m8_path(simd_path path, int repeats, double snr)
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), d.L, d.Mp, table);
     const layout_before copy(table);
     const packed_table& before = copy.table;
-    const int Lb = before.Lp;
+    const int Lb = before.stride;
     const int D = w.draws;
     std::vector<cplx> n(static_cast<std::size_t>(D) * d.Mp);
     std::srand(seed);
@@ -812,7 +812,7 @@ bool m8_path(simd_path path, int repeats, double snr)
         n_re[k] = n[k].real();
         n_im[k] = n[k].imag();
     }
-    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(D) * table.Lp, size_b = static_cast<std::ptrdiff_t>(D) * Lb;
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(D) * table.stride, size_b = static_cast<std::ptrdiff_t>(D) * Lb;
     std::vector<double> fixed(2 * size), general(2 * size), general_b(2 * size_b);
     std::vector<double> fixed_s, general_s, before_s;
     for (int r = 0; r < std::max(repeats, 5); ++r) {
@@ -830,8 +830,8 @@ bool m8_path(simd_path path, int repeats, double snr)
     bool identical = true;
     for (int u = 0; u < D; ++u)
         for (int i = 0; i < d.L; ++i) {
-            const double want = fixed[u * table.Lp + i];
-            identical = identical && std::memcmp(&want, &general[u * table.Lp + i], sizeof want) == 0 &&
+            const double want = fixed[u * table.stride + i];
+            identical = identical && std::memcmp(&want, &general[u * table.stride + i], sizeof want) == 0 &&
                         std::memcmp(&want, &general_b[u * Lb + i], sizeof want) == 0;
         }
     std::vector<double> over_general, over_before;

@@ -199,8 +199,8 @@ double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt
     double left_out = 0.0;
     for (simd_path path : paths_here()) {
         const engine_set& entries = engines_of(path);
-        std::vector<double> sums(t.P.Lp, -1.0), mc(static_cast<std::size_t>(draws) * t.P.Lp, -1.0);
-        std::vector<double> gmi(static_cast<std::size_t>(draws) * (m + 1) * t.P.Lp, -1.0);
+        std::vector<double> sums(t.P.stride, -1.0), mc(static_cast<std::size_t>(draws) * t.P.stride, -1.0);
+        std::vector<double> gmi(static_cast<std::size_t>(draws) * (m + 1) * t.P.stride, -1.0);
         cull_stats bound_stats, mc_stats, gmi_stats;
         EXPECT_TRUE(entries.cull_bound(X, t.P, sums.data(), nullptr, &bound_stats));
         EXPECT_TRUE(entries.cull_mc(X, t.P, draws, n_re.data(), n_im.data(), N, mc.data(), nullptr, &mc_stats));
@@ -208,11 +208,11 @@ double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt
         for (int i = 0; i < t.L; ++i) {
             EXPECT_TRUE(same_bits(want_bound[i], sums[i])) << "bound, " << what << ", row " << i << ", " << path_name(path);
             for (int u = 0; u < draws; ++u) {
-                EXPECT_TRUE(same_bits(want_mc[u * t.L + i], mc[u * t.P.Lp + i]))
+                EXPECT_TRUE(same_bits(want_mc[u * t.L + i], mc[u * t.P.stride + i]))
                     << "sorvane, " << what << ", draw " << u << ", row " << i << ", " << path_name(path);
                 for (int q = 0; q <= m; ++q)
                     EXPECT_TRUE(same_bits(want_gmi[(static_cast<std::size_t>(u) * t.L + i) * (m + 1) + q],
-                                          gmi[(static_cast<std::size_t>(u) * (m + 1) + q) * t.P.Lp + i]))
+                                          gmi[(static_cast<std::size_t>(u) * (m + 1) + q) * t.P.stride + i]))
                         << "sorvane_gmi, " << what << ", draw " << u << ", row " << i << ", sum " << q << " of "
                         << m + 1 << ", " << path_name(path);
             }
@@ -425,7 +425,7 @@ TEST(CullEngine, LargeTableOnSampledRows)
     }
     const simd_path path = choose_simd_path(1e9);
     const engine_set& entries = engines_of(path);
-    std::vector<double> sums(t.P.Lp), mc(t.P.Lp);
+    std::vector<double> sums(t.P.stride), mc(t.P.stride);
     cull_stats stats;
     ASSERT_TRUE(entries.cull_bound(X, t.P, sums.data(), nullptr, &stats));
     EXPECT_LT(stats.columns, stats.groups * (L / 100)) << "the walks should leave out most columns";

@@ -140,14 +140,14 @@ TEST(RowSums, EveryRowIsThePlainSumOverAFineSnrSweep)
             }
             for (simd_path path : every_simd_path()) {
                 const engine_set& entries = engines_of(path);
-                std::vector<double> sums(2 * table.Lp), mc_sums(2 * draws * table.Lp);
-                entries.rows_bound(table, sums.data(), sums.data() + table.Lp);
-                entries.rows_mc(table, draws, n_re.data(), n_im.data(), mc_sums.data(), mc_sums.data() + draws * table.Lp);
+                std::vector<double> sums(2 * table.stride), mc_sums(2 * draws * table.stride);
+                entries.rows_bound(table, sums.data(), sums.data() + table.stride);
+                entries.rows_mc(table, draws, n_re.data(), n_im.data(), mc_sums.data(), mc_sums.data() + draws * table.stride);
                 for (int i = 0; i < t.L; ++i) {
                     ASSERT_TRUE(same_bits(want_bound[i], sums[i]))
                         << "bound, " << s.name << " at " << snr << " dB, row " << i << ", " << path_name(path);
                     for (int u = 0; u < draws; ++u)
-                        ASSERT_TRUE(same_bits(want_mc[u * t.L + i], mc_sums[u * table.Lp + i]))
+                        ASSERT_TRUE(same_bits(want_mc[u * t.L + i], mc_sums[u * table.stride + i]))
                             << "sorvane, " << s.name << " at " << snr << " dB, draw " << u << ", row " << i << ", "
                             << path_name(path);
                 }

@@ -70,8 +70,8 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      split_noise_memory);
     guarded_creation([&] {
-        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.Lp]);
-        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.Lp]);
+        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.stride]);
+        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.stride]);
     }, row_sums_memory);
     guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); }, bit_sums_memory);
     double* a = G.get() + m;
@@ -80,7 +80,7 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
     const auto row_sums = engines_of(path).rows_gmi;
-    const std::ptrdiff_t Lp = table.Lp;
+    const std::ptrdiff_t Lp = table.stride;
 
     // The culling engine where it may be taken, as in mutual_info_fast.
     cull_index index;

@@ -47,7 +47,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         return lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
     S.release();
     std::unique_ptr<double[]> inner;
-    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.stride)]); },
                      inner_sums_memory);
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
@@ -70,7 +70,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     if (chosen != nullptr)
         *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
     if (!culls)
-        engines_of(path).rows_bound(table, inner.get(), inner.get() + table.Lp);
+        engines_of(path).rows_bound(table, inner.get(), inner.get() + table.stride);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

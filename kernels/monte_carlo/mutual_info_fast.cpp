@@ -61,11 +61,11 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      split_noise_memory);
-    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.Lp]); },
+    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.stride]); },
                      row_sums_memory);
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
-    double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
+    double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.stride;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
     const auto row_sums = engines_of(path).rows_mc;
@@ -106,7 +106,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         else
             row_sums(table, count, n_re, n_im, sums.get(), floors);
         for (int u = 0; u < count; ++u) {
-            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.Lp;
+            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.stride;
             const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
             double a_t = 0.0;
             for (int i = 0; i < L; ++i)

@@ -33,13 +33,13 @@ void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp)
 
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count)
 {
-    double N = 0.0;
+    double bound = 0.0;
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         const double a = std::fabs(n_re[k]), b = std::fabs(n_im[k]);
-        N = a > N ? a : N;
-        N = b > N ? b : N;
+        bound = a > bound ? a : bound;
+        bound = b > bound ? b : bound;
     }
-    return N;
+    return bound;
 }
 
 // Calibration (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12, on

@@ -48,8 +48,8 @@ bool build_call_index(sum_engine engine, const packed_table& table, const std::c
 // may yet keep the row-sum engine, are not known before it is made).
 void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp);
 
-// The largest |part| of `count` noise values split into parts: the N of the
-// walk's margin.
+// The largest |part| of `count` noise values split into parts: the
+// noise_bound of the walk's margin.
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count);
 
 // The row-sum engine's time per pair in units of the culling walk's time
@@ -81,13 +81,13 @@ public:
         : indexed_(indexed), decided_(engine != sum_engine::automatic), culls_(engine == sum_engine::culling)
     {
     }
-    // A batch of `count` draws over L candidates with largest noise part N;
-    // probe(sample, stats) walks the sample's groups and returns whether it
-    // completed.
+    // A batch of `count` draws over L candidates with largest noise part
+    // noise_bound; probe(sample, stats) walks the sample's groups and
+    // returns whether it completed.
     template <class Probe>
-    bool culls(double N, int L, int count, double work_per_pair, const Probe& probe)
+    bool culls(double noise_bound, int L, int count, double work_per_pair, const Probe& probe)
     {
-        if (!indexed_ || !(N < cull_coordinate_limit))
+        if (!indexed_ || !(noise_bound < cull_coordinate_limit))
             return false;
         if (!decided_) {
             const cull_sample sample =

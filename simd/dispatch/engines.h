@@ -2,13 +2,13 @@
 // the exp lanes, compiled for one instruction set and exp.
 //
 // Row sums: the Monte Carlo sums of D draws (the noise of draw u split into
-// n_re[u * S.Mp + k], n_im[u * S.Mp + k]; its sums in sums[u * S.Lp + i]),
+// n_re[u * S.Mp + k], n_im[u * S.Mp + k]; its sums in sums[u * S.stride + i]),
 // the bound's inner sums, and the bit-metric sums of D draws (m + 1 sums a
-// row and draw, in sums[(u * (m + 1) + c) * S.Lp + i]: c = 0 the total,
+// row and draw, in sums[(u * (m + 1) + c) * S.stride + i]: c = 0 the total,
 // 1 + k those of label bit k). sums, and the work arrays floors (the Monte
 // Carlo and bit-metric argument floors) and ceilings (the bound's distance
-// ceilings), hold D * S.Lp doubles (S.Lp for the bound; the
-// bit-metric sums D * (m + 1) * S.Lp). The padded rows' sums are of no use.
+// ceilings), hold D * S.stride doubles (S.stride for the bound; the
+// bit-metric sums D * (m + 1) * S.stride). The padded rows' sums are of no use.
 //
 // Culling: the same sums with whole nodes of the index's tree left out
 // where the margin lemma proves that none of their columns can change a

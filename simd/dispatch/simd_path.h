@@ -1,6 +1,7 @@
 // The paths of the fast kernels: which lanes run the engines, and which exp
-// they take (a path's name is that of its engine_set, engines_<path>). Chosen in each call, at run time, so that one binary
-// runs on any CPU; every path gives the plain kernels' bits.
+// they take (a path's name is that of its engine_set, engines_<path>).
+// Chosen in each call, at run time, so that one binary runs on any CPU;
+// every path gives the plain kernels' bits.
 #pragma once
 
 // x86-64 builds have the SSE2 and AVX2 paths; every build has the portable one.

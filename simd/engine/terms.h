@@ -42,7 +42,8 @@ inline double arg_floor(double s) { return -skip_threshold(s); }
 template <class V, class E>
 SORVANE_ALWAYS_INLINE bool lane_terms(typename V::reg a, typename V::reg floor_lanes, typename V::reg& t)
 {
-    return masked_terms<V>(a, V::above(floor_lanes, a), -1.0, [](typename V::reg x) SORVANE_LAMBDA_INLINE { return E::exp(x); }, t);
+    const auto exp_of = [](typename V::reg x) SORVANE_LAMBDA_INLINE { return E::exp(x); };
+    return masked_terms<V>(a, V::above(floor_lanes, a), -1.0, exp_of, t);
 }
 
 // The terms exp(-d) of distances d against the lanes' ceilings -floor, where
@@ -52,8 +53,8 @@ SORVANE_ALWAYS_INLINE bool lane_terms(typename V::reg a, typename V::reg floor_l
 template <class V, class E>
 SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::reg ceiling_lanes, typename V::reg& t)
 {
-    return masked_terms<V>(d, V::above(d, ceiling_lanes), 1.0,
-                           [](typename V::reg x) SORVANE_LAMBDA_INLINE { return E::exp_minus_in_range(x); }, t);
+    const auto exp_of = [](typename V::reg x) SORVANE_LAMBDA_INLINE { return E::exp_minus_in_range(x); };
+    return masked_terms<V>(d, V::above(d, ceiling_lanes), 1.0, exp_of, t);
 }
 
 // s + exp(a) in the lanes whose term may change their sum.

@@ -1,7 +1,7 @@
 // The bit-metric policy of the row-sum engine: for D draws of noise n, with
 // the distances of the Monte Carlo policy,
-//   sums[(u (m + 1)) Lp + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
-//   sums[(u (m + 1) + 1 + k) Lp + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
+//   sums[(u (m + 1)) stride + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
+//   sums[(u (m + 1) + 1 + k) stride + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
 // every sum in increasing j from +0, as the plain kernel takes them. One
 // exponential per pair serves all m + 1 sums of its row: the term goes into
 // s_i, and into s_ik in the lanes whose label bit k equals column j's (the
@@ -36,8 +36,8 @@ constexpr int bits_at_once = 8;
 
 template <class V>
 struct bit_sums_args {
-    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * Lp further
-    std::ptrdiff_t Lp;
+    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * stride further
+    std::ptrdiff_t stride;
     int k0;
     int count;                       // kept terms
     const typename V::reg* kept;
@@ -56,7 +56,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
     typename V::reg sk[G];
     SORVANE_UNROLL_BITS
     for (int g = 0; g < G; ++g)
-        sk[g] = V::load(a.sums + g * a.Lp);
+        sk[g] = V::load(a.sums + g * a.stride);
     for (int c = 0; c < a.count; ++c) {
         const typename V::reg t = a.kept[c];
         const typename V::reg* same = a.same[a.kept_column[c]] + a.k0;
@@ -66,7 +66,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
     }
     SORVANE_UNROLL_BITS
     for (int g = 0; g < G; ++g) {
-        V::store(a.sums + g * a.Lp, sk[g]);
+        V::store(a.sums + g * a.stride, sk[g]);
         threshold = V::max(threshold, lane_skip_thresholds<V>(sk[g]));
     }
     return threshold;
@@ -80,7 +80,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(bit_sums_args<V> args, 
 {
     double* const first = args.sums;
     for (int k0 = 0; k0 < m; k0 += bits_at_once) {
-        args.sums = first + k0 * args.Lp;
+        args.sums = first + k0 * args.stride;
         args.k0 = k0;
         switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
         case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
@@ -99,14 +99,14 @@ SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(bit_sums_args<V> args, 
 // same[jo][k]: 1.0 in the lanes (rows i0 ..) whose label bit k equals
 // column j0 + jo's, else 0.0, for the n columns of a block.
 template <class V>
-void fill_same_bits(const packed_label_bits& B, std::ptrdiff_t Lp, int i0, int j0, int n,
+void fill_same_bits(const packed_label_bits& B, std::ptrdiff_t stride, int i0, int j0, int n,
                     typename V::reg (*same)[most_label_bits])
 {
     for (int k = 0; k < B.m; ++k) {
-        const typename V::reg set = V::load(B.bit + k * Lp + i0);
+        const typename V::reg set = V::load(B.bit + k * stride + i0);
         const typename V::reg clear = V::sub(V::set1(1.0), set);
         for (int jo = 0; jo < n; ++jo)
-            same[jo][k] = B.bit[k * Lp + j0 + jo] != 0.0 ? set : clear;
+            same[jo][k] = B.bit[k * stride + j0 + jo] != 0.0 ? set : clear;
     }
 }
 
@@ -124,11 +124,11 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
     const int L = S.L;
     const int m = B.m;
     const int Mp = Mc > 0 ? Mc : S.Mp;
-    const std::ptrdiff_t Lp = S.Lp;
+    const std::ptrdiff_t stride = S.stride;
     difference_block<V, Mc> diff;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * Lp; ++i)
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * stride; ++i)
         sums[i] = 0.0;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * Lp; ++i)
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * stride; ++i)
         floors[i] = arg_floor(0.0);
     reg same[column_block][most_label_bits];
     // The block's taken terms, and their columns' offsets.
@@ -138,38 +138,41 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
         const int n = j0 + column_block < L ? column_block : L - j0;
         for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
-            fill_same_bits<V>(B, Lp, i0, j0, n, same);
+            fill_same_bits<V>(B, stride, i0, j0, n, same);
             for (int u = 0; u < D; ++u) {
                 const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(u) * Mp,
                                               n_im + static_cast<std::ptrdiff_t>(u) * Mp, Mp);
-                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
-                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * Lp;
+                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * stride;
+                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * stride;
                 reg s = V::load(sums_u + i0);
                 int count = 0;
-                draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0), [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
+                const auto keep = [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
                     s = V::add(s, t);
                     kept[count] = t;
                     kept_column[count] = jo;
                     ++count;
-                });
+                };
+                draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0), keep);
                 V::store(sums_u + i0, s);
                 // The largest threshold of the m + 1 sums: that of the
                 // smallest (a NaN sum, which no term changes, has the
                 // smallest threshold and so takes no part).
-                const bit_sums_args<V> args = {sums_u + Lp + i0, Lp, 0, count, kept, kept_column, same};
+                const bit_sums_args<V> args = {sums_u + stride + i0, stride, 0, count, kept, kept_column, same};
                 V::store(floors_u + i0, V::neg(add_label_bit_sums<V>(args, m, lane_skip_thresholds<V>(s))));
             }
         }
     }
 }
 
-// sums holds D (m + 1) S.Lp doubles, floors D S.Lp; the padded rows' sums
+// sums holds D (m + 1) S.stride doubles, floors D S.stride; the padded rows' sums
 // are of no use.
 template <class V, class E>
 void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
               double* sums, double* floors)
 {
-    with_fixed_dimensions(S.Mp, [&](auto Mc) { gmi_sums_for<V, E, decltype(Mc)::value>(S, B, D, n_re, n_im, sums, floors); });
+    with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        gmi_sums_for<V, E, decltype(Mc)::value>(S, B, D, n_re, n_im, sums, floors);
+    });
 }
 
 } // namespace

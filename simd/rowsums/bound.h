@@ -245,7 +245,7 @@ struct bound_group {
     }
 };
 
-// inner and ceilings hold S.Lp doubles; ceilings[c] is a valid (possibly
+// inner and ceilings hold S.stride doubles; ceilings[c] is a valid (possibly
 // larger than necessary) distance ceiling of row c's current sum. The
 // columns go in groups of V::width: the terms of a group, lanes across the
 // rows, are transposed into lanes across the group's columns.
@@ -255,7 +255,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
     const int L = S.L;
     constexpr int W = V::width;
     static_assert(W == 4, "the column groups transpose 4 x 4");
-    for (int r = 0; r < S.Lp; ++r) {
+    for (int r = 0; r < S.stride; ++r) {
         inner[r] = 0.0;
         ceilings[r] = dist_ceiling(0.0);
     }

@@ -49,17 +49,17 @@ struct lane_rows {
     lane_rows(const packed_table& S, int i0)
     {
         for (int k = 0; k < Mc; ++k) {
-            re[k] = V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
-            im[k] = V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+            re[k] = V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
+            im[k] = V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
         }
     }
     typename V::reg row_re(const packed_table& S, int i0, int k) const
     {
-        return Mc > 0 ? re[k] : V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+        return Mc > 0 ? re[k] : V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
     }
     typename V::reg row_im(const packed_table& S, int i0, int k) const
     {
-        return Mc > 0 ? im[k] : V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+        return Mc > 0 ? im[k] : V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
     }
 };
 
@@ -68,8 +68,8 @@ template <class V>
 struct table_column {
     const packed_table& S;
     int j;
-    typename V::reg re(int k) const { return V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
-    typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
+    typename V::reg re(int k) const { return V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.stride + j]); }
+    typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.stride + j]); }
 };
 
 // d = sum_k sq_k over the receive dimensions, lanes across the rows from i0,
@@ -109,8 +109,8 @@ struct difference_block {
         for (int jo = 0; jo < n; ++jo)
             SORVANE_UNROLL_DIMENSIONS
             for (int k = 0; k < Mc; ++k) {
-                re[jo][k] = V::sub(rows.re[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + jo]));
-                im[jo][k] = V::sub(rows.im[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + jo]));
+                re[jo][k] = V::sub(rows.re[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.stride + j0 + jo]));
+                im[jo][k] = V::sub(rows.im[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.stride + j0 + jo]));
             }
     }
     typename V::reg dr(int jo, int k) const { return re[jo][k]; }
@@ -130,12 +130,12 @@ struct difference_block<V, 0> {
     }
     typename V::reg dr(int jo, int k) const
     {
-        const double* re = S->re + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        const double* re = S->re + static_cast<std::ptrdiff_t>(k) * S->stride;
         return V::sub(V::load(re + i0), V::set1(re[j0 + jo]));
     }
     typename V::reg di(int jo, int k) const
     {
-        const double* im = S->im + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        const double* im = S->im + static_cast<std::ptrdiff_t>(k) * S->stride;
         return V::sub(V::load(im + i0), V::set1(im[j0 + jo]));
     }
 };

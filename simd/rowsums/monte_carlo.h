@@ -1,5 +1,5 @@
 // The Monte Carlo policy of the row-sum engine: for D draws of noise n,
-//   sums[u * Lp + i] = sum_{j=0..L-1} exp(-d_ij),
+//   sums[u * stride + i] = sum_{j=0..L-1} exp(-d_ij),
 //   d_ij = sum_k |(S_i[k] - S_j[k]) + n_k|^2,
 // the table difference formed first, the noise added to it, the two squares
 // added to each other, and the squares added over the dimensions in
@@ -100,7 +100,7 @@ SORVANE_ALWAYS_INLINE void draw_block_terms(const mc_policy<V, Mc>& policy, cons
 // The sums of D draws: columns in blocks of column_block; for each block and
 // group of V::width rows, the table differences are formed once, and every
 // draw in turn takes its terms from them. Each draw's row sums and argument
-// floors wait in sums and floors (D rows of S.Lp) from one block to the
+// floors wait in sums and floors (D rows of S.stride) from one block to the
 // next. Row i of every draw still adds its terms in increasing j, from +0.
 template <class V, class E, int Mc>
 void mc_sums_for(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
@@ -109,7 +109,7 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
     const int L = S.L;
     const int Mp = Mc > 0 ? Mc : S.Mp;
     difference_block<V, Mc> diff;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * S.Lp; ++i) {
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * S.stride; ++i) {
         sums[i] = 0.0;
         floors[i] = arg_floor(0.0);
     }
@@ -120,8 +120,8 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
             for (int u = 0; u < D; ++u) {
                 const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(u) * Mp,
                                               n_im + static_cast<std::ptrdiff_t>(u) * Mp, Mp);
-                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * S.Lp;
-                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * S.Lp;
+                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * S.stride;
+                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * S.stride;
                 reg s = V::load(sums_u + i0);
                 draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0),
                                        [&](reg t, int) SORVANE_LAMBDA_INLINE { s = V::add(s, t); });
@@ -132,11 +132,13 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
     }
 }
 
-// sums and floors hold D * S.Lp doubles; the padded rows' sums are of no use.
+// sums and floors hold D * S.stride doubles; the padded rows' sums are of no use.
 template <class V, class E>
 void mc_sums(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
 {
-    with_fixed_dimensions(S.Mp, [&](auto Mc) { mc_sums_for<V, E, decltype(Mc)::value>(S, D, n_re, n_im, sums, floors); });
+    with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        mc_sums_for<V, E, decltype(Mc)::value>(S, D, n_re, n_im, sums, floors);
+    });
 }
 
 } // namespace
