@@ -31,8 +31,8 @@ enum class sum_engine {
 constexpr int cull_min_candidates = 1024;
 // A prime, so that the sampled rows' candidate entries run through all
 // their values: with a power of two (every 64th group of eight rows, rows
-// 512 k .. 512 k + 7) the low entries of the lexicographic index were the
-// same in every sampled group, at one edge of a QAM lattice, whose rows
+// 512 k .. 512 k + 7) the low entries of the lexicographic index would be
+// the same in every sampled group, at one edge of a QAM lattice, whose rows
 // have fewer near neighbours and cheaper walks.
 constexpr int cull_probe_step = 61;
 constexpr double cull_pays_below = 0.8;
