@@ -34,11 +34,11 @@ function sorvane_build(outdir)
   x86 = is_x86();
 
   core = {'core/complex_rows.cpp', 'core/memory_plan.cpp', 'core/received_table.cpp'};
-  simd = {'simd/dispatch/simd_path.cpp', 'simd/engine/packed_table.cpp', 'simd/targets/row_sums_generic.cpp', ...
-          'simd/culling/cull_index.cpp', 'simd/culling/cull_choice.cpp', 'simd/targets/cull_sums_generic.cpp'};
+  simd = {'simd/dispatch/simd_path.cpp', 'simd/dispatch/engines.cpp', 'simd/exp/self_check.cpp', ...
+          'simd/engine/packed_table.cpp', 'simd/culling/cull_index.cpp', 'simd/culling/cull_choice.cpp', ...
+          'simd/targets/generic.cpp'};
   if x86
-    simd = [simd, {'simd/targets/row_sums_sse2.cpp', 'simd/targets/row_sums_avx2_fma.cpp', ...
-                   'simd/targets/cull_sums_sse2.cpp', 'simd/targets/cull_sums_avx2_fma.cpp'}];
+    simd = [simd, {'simd/targets/sse2.cpp', 'simd/targets/avx2_fma.cpp'}];
   end
   gateway = {'host/mex/gateway.cpp', 'host/mex/run_guarded.cpp'};
   monte_carlo = {'noise/noise_source.cpp', 'kernels/monte_carlo/mc_steps.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
@@ -63,7 +63,7 @@ function sorvane_build(outdir)
     for s = 1:numel(sources)
       source = fullfile(root, sources{s});
       file_flags = flags;
-      if ~isempty(strfind(sources{s}, '_avx2_fma.cpp'))
+      if strcmp(sources{s}, 'simd/targets/avx2_fma.cpp')
         file_flags = [flags, ' -mavx2 -mfma'];
       end
       objects{s} = fullfile(objdir, [strrep(sources{s}(1:end - 4), '/', '_'), object_extension()]);

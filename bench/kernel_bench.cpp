@@ -35,9 +35,8 @@
 #include "core/received_table.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
-#include "simd/dispatch/row_sums.h"
 #include "simd/dispatch/simd_path.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/monte_carlo/mc_steps.h"
@@ -375,7 +374,7 @@ struct indexed_table {
     {
         packed = new_packed_table(S.get(), d.L, d.Mp, table);
         const std::vector<double> frame = channel_frame(in.H.get(), d.Mp, d.Np);
-        build_cull_index(table, frame.data(), 8, 4, index);
+        build_cull_index(table, frame.data(), cull_tree_leaf, cull_tree_fan, index);
         n.resize(d.Mp);
         std::srand(seed);
         fill_gauss_noise(n.data(), noise_scale, d.Mp);
@@ -417,25 +416,25 @@ void calibrate(simd_path path, bool gmi)
             const std::vector<int> labels = candidate_labels(d.L);
             packed_label_bits B;
             const std::unique_ptr<double[]> bits = new_packed_label_bits(labels.data(), d.L, m, B);
-            std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.Lp));
-            double* const floors = sums.data() + (m + 1) * static_cast<std::ptrdiff_t>(table.Lp);
+            std::vector<double> sums((m + 2) * static_cast<std::size_t>(table.stride));
+            double* const floors = sums.data() + (m + 1) * static_cast<std::ptrdiff_t>(table.stride);
             for (kernel k : gmi ? std::vector<kernel>{bit_metric} : std::vector<kernel>{bound, mc}) {
                 const auto t0 = clock_type::now();
                 if (k == bit_metric)
-                    row_sums_of(path).gmi(table, B, 1, n_re.data(), n_im.data(), sums.data(), floors);
+                    engines_of(path).rows_gmi(table, B, 1, n_re.data(), n_im.data(), sums.data(), floors);
                 else if (k == mc)
-                    row_sums_of(path).mc(table, 1, n_re.data(), n_im.data(), sums.data(), floors);
+                    engines_of(path).rows_mc(table, 1, n_re.data(), n_im.data(), sums.data(), floors);
                 else
-                    row_sums_of(path).bound(table, sums.data(), floors);
+                    engines_of(path).rows_bound(table, sums.data(), floors);
                 const auto t1 = clock_type::now();
                 cull_stats stats;
                 if (k == bit_metric)
-                    cull_sums_of(path).gmi(index, table, B, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr,
+                    engines_of(path).cull_gmi(index, table, B, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr,
                                            &stats);
                 else if (k == mc)
-                    cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
+                    engines_of(path).cull_mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), nullptr, &stats);
                 else
-                    cull_sums_of(path).bound(index, table, sums.data(), nullptr, &stats);
+                    engines_of(path).cull_bound(index, table, sums.data(), nullptr, &stats);
                 const auto t2 = clock_type::now();
                 const double pairs = static_cast<double>(d.L) * d.L;
                 const double row_sum = std::chrono::duration<double>(t1 - t0).count() / pairs;
@@ -634,13 +633,13 @@ double plain_on_sampled_rows(const problem& p, double noise_power, bool mc, simd
     const double N = t.N;
     // Lane groups of consecutive rows (eight for the bound, four for one
     // draw), every 1,024th row starting one.
-    const int lanes = mc ? mc_cull_lanes_of(1) : 8;
+    const int lanes = mc ? cull_lanes_for_draws(1) : 8;
     const cull_sample sample = {1024 / lanes, HUGE_VAL};
-    std::vector<double> sums(table.Lp, -1.0);
+    std::vector<double> sums(table.stride, -1.0);
     if (mc)
-        cull_sums_of(path).mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
+        engines_of(path).cull_mc(index, table, 1, n_re.data(), n_im.data(), N, sums.data(), &sample, nullptr);
     else
-        cull_sums_of(path).bound(index, table, sums.data(), &sample, nullptr);
+        engines_of(path).cull_bound(index, table, sums.data(), &sample, nullptr);
     std::vector<double> want(lanes);
     *identical = true;
     int rows = 0;
@@ -696,7 +695,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[a], "--snr") == 0 && a + 1 < argc)
             only_snr.push_back(std::atof(argv[++a]));
         else if (std::strcmp(argv[a], "--sse2") == 0 && simd_path_available(simd_path::sse2))
-            path = simd_path_available(simd_path::sse2_exp) ? simd_path::sse2_exp : simd_path::sse2;
+            path = simd_path_available(simd_path::sse2_vexp) ? simd_path::sse2_vexp : simd_path::sse2;
         else if (std::strcmp(argv[a], "--scalar") == 0 && simd_path_available(simd_path::sse2))
             path = simd_path::sse2;
         else if (std::strcmp(argv[a], "--generic") == 0)
@@ -731,8 +730,8 @@ int main(int argc, char** argv)
                                      : large           ? std::vector<double>{-5.0, 10.0, 20.0, 30.0}
                                      : check           ? std::vector<double>{-5.0, 30.0}
                                                        : std::vector<double>{-5.0, 10.0, 20.0, 30.0, 40.0};
-    std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_exp ? "AVX2 lanes, AVX2+FMA exp lanes"
-                : path == simd_path::sse2_exp ? "SSE2 lanes, SSE2 exp lanes"
+    std::printf("shipped path: %s; %s, medians of at least %d rounds\n", path == simd_path::avx2_fma_vexp ? "AVX2 lanes, AVX2+FMA exp lanes"
+                : path == simd_path::sse2_vexp ? "SSE2 lanes, SSE2 exp lanes"
                 : path == simd_path::sse2 ? "SSE2 lanes, scalar exp" : "portable",
                 large ? "row-sum, automatic and culling in turn" : "plain, row-sum, automatic, culling and exp floor in turn",
                 repeats);

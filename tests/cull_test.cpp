@@ -10,7 +10,7 @@
 #include "core/received_table.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "kernels/monte_carlo/mc_steps.h"
 #include "support.h"
@@ -198,21 +198,21 @@ double compare_rows(const test_table& t, const cull_index& X, int draws, std::mt
     }
     double left_out = 0.0;
     for (simd_path path : paths_here()) {
-        const cull_entries entries = cull_sums_of(path);
-        std::vector<double> sums(t.P.Lp, -1.0), mc(static_cast<std::size_t>(draws) * t.P.Lp, -1.0);
-        std::vector<double> gmi(static_cast<std::size_t>(draws) * (m + 1) * t.P.Lp, -1.0);
+        const engine_set& entries = engines_of(path);
+        std::vector<double> sums(t.P.stride, -1.0), mc(static_cast<std::size_t>(draws) * t.P.stride, -1.0);
+        std::vector<double> gmi(static_cast<std::size_t>(draws) * (m + 1) * t.P.stride, -1.0);
         cull_stats bound_stats, mc_stats, gmi_stats;
-        EXPECT_TRUE(entries.bound(X, t.P, sums.data(), nullptr, &bound_stats));
-        EXPECT_TRUE(entries.mc(X, t.P, draws, n_re.data(), n_im.data(), N, mc.data(), nullptr, &mc_stats));
-        EXPECT_TRUE(entries.gmi(X, t.P, B, draws, n_re.data(), n_im.data(), N, gmi.data(), nullptr, &gmi_stats));
+        EXPECT_TRUE(entries.cull_bound(X, t.P, sums.data(), nullptr, &bound_stats));
+        EXPECT_TRUE(entries.cull_mc(X, t.P, draws, n_re.data(), n_im.data(), N, mc.data(), nullptr, &mc_stats));
+        EXPECT_TRUE(entries.cull_gmi(X, t.P, B, draws, n_re.data(), n_im.data(), N, gmi.data(), nullptr, &gmi_stats));
         for (int i = 0; i < t.L; ++i) {
             EXPECT_TRUE(same_bits(want_bound[i], sums[i])) << "bound, " << what << ", row " << i << ", " << path_name(path);
             for (int u = 0; u < draws; ++u) {
-                EXPECT_TRUE(same_bits(want_mc[u * t.L + i], mc[u * t.P.Lp + i]))
+                EXPECT_TRUE(same_bits(want_mc[u * t.L + i], mc[u * t.P.stride + i]))
                     << "sorvane, " << what << ", draw " << u << ", row " << i << ", " << path_name(path);
                 for (int q = 0; q <= m; ++q)
                     EXPECT_TRUE(same_bits(want_gmi[(static_cast<std::size_t>(u) * t.L + i) * (m + 1) + q],
-                                          gmi[(static_cast<std::size_t>(u) * (m + 1) + q) * t.P.Lp + i]))
+                                          gmi[(static_cast<std::size_t>(u) * (m + 1) + q) * t.P.stride + i]))
                         << "sorvane_gmi, " << what << ", draw " << u << ", row " << i << ", sum " << q << " of "
                         << m + 1 << ", " << path_name(path);
             }
@@ -424,12 +424,12 @@ TEST(CullEngine, LargeTableOnSampledRows)
         N = std::fmax(N, std::fmax(std::fabs(n_re[k]), std::fabs(n_im[k])));
     }
     const simd_path path = choose_simd_path(1e9);
-    const cull_entries entries = cull_sums_of(path);
-    std::vector<double> sums(t.P.Lp), mc(t.P.Lp);
+    const engine_set& entries = engines_of(path);
+    std::vector<double> sums(t.P.stride), mc(t.P.stride);
     cull_stats stats;
-    ASSERT_TRUE(entries.bound(X, t.P, sums.data(), nullptr, &stats));
+    ASSERT_TRUE(entries.cull_bound(X, t.P, sums.data(), nullptr, &stats));
     EXPECT_LT(stats.columns, stats.groups * (L / 100)) << "the walks should leave out most columns";
-    ASSERT_TRUE(entries.mc(X, t.P, 1, n_re.data(), n_im.data(), N, mc.data(), nullptr, nullptr));
+    ASSERT_TRUE(entries.cull_mc(X, t.P, 1, n_re.data(), n_im.data(), N, mc.data(), nullptr, nullptr));
     for (int i = 0; i < L; i += 521) {
         ASSERT_TRUE(same_bits(plain_bound_row(t.S, i, L, Mp), sums[i])) << "bound, row " << i;
         ASSERT_TRUE(same_bits(plain_mc_row(t.S, i, L, Mp, n.data()), mc[i])) << "sorvane, row " << i;

@@ -1,7 +1,7 @@
 // The exp lanes against the platform's exp, bit for bit, on every lane path
 // this machine's platform computes (the others are reported as skipped), and
 // the choice of path in each call.
-#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/dispatch/simd_path.h"
 #include "support.h"
 
@@ -145,11 +145,11 @@ void check_minus_lanes(exp_lanes lanes)
 TEST(ExpLanes, Avx2FmaLanesGiveThePlatformsBits)
 {
 #if SORVANE_X86_PATHS
-    if (!simd_path_available(simd_path::avx2_exp))
+    if (!simd_path_available(simd_path::avx2_fma_vexp))
         GTEST_SKIP() << "the platform's exp is not glibc's FMA variant here";
-    check_lanes(exp_lanes_avx2_fma, false);
-    check_lanes(exp_nonpositive_lanes_avx2_fma, true);
-    check_minus_lanes(exp_minus_lanes_avx2_fma);
+    check_lanes(engines_avx2_fma_vexp.exp, false);
+    check_lanes(engines_avx2_fma_vexp.exp_nonpositive, true);
+    check_minus_lanes(engines_avx2_fma_vexp.exp_minus);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
@@ -158,11 +158,11 @@ TEST(ExpLanes, Avx2FmaLanesGiveThePlatformsBits)
 TEST(ExpLanes, Sse2LanesGiveThePlatformsBits)
 {
 #if SORVANE_X86_PATHS
-    if (!simd_path_available(simd_path::sse2_exp))
+    if (!simd_path_available(simd_path::sse2_vexp))
         GTEST_SKIP() << "the platform's exp is not glibc's SSE2 variant here";
-    check_lanes(exp_lanes_sse2, false);
-    check_lanes(exp_nonpositive_lanes_sse2, true);
-    check_minus_lanes(exp_minus_lanes_sse2);
+    check_lanes(engines_sse2_vexp.exp, false);
+    check_lanes(engines_sse2_vexp.exp_nonpositive, true);
+    check_minus_lanes(engines_sse2_vexp.exp_minus);
 #else
     GTEST_SKIP() << "no x86 lanes on this CPU";
 #endif
@@ -188,15 +188,15 @@ TEST(ExpLanes, ChoiceInEachCall)
 #else
     // The two exp variants differ on the self-check's arguments, so at
     // most one of them passes it.
-    EXPECT_FALSE(simd_path_available(simd_path::avx2_exp) && simd_path_available(simd_path::sse2_exp));
+    EXPECT_FALSE(simd_path_available(simd_path::avx2_fma_vexp) && simd_path_available(simd_path::sse2_vexp));
     if (stand_in) {
         EXPECT_EQ(big, simd_path::sse2) << "a stand-in exp must fail the self-check";
     } else if (sse2_forced) {
-        EXPECT_EQ(big, simd_path::sse2_exp);
+        EXPECT_EQ(big, simd_path::sse2_vexp);
     } else {
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
-            EXPECT_EQ(big, simd_path::avx2_exp);
+            EXPECT_EQ(big, simd_path::avx2_fma_vexp);
         }
     }
 #endif

@@ -3,7 +3,7 @@
 // the edge cases, and the shipped kernel against the plain one.
 #include "fp_environments.h"
 #include "simd/engine/packed_table.h"
-#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/engines.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/bit_metric/gmi_plain.h"
@@ -343,9 +343,9 @@ TEST(Gmi, EngineRowSumsMatchEachRowsPlainSums)
         packed_label_bits B;
         const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels.data(), c.L, m, B);
         for (simd_path path : every_simd_path()) {
-            std::vector<double> sums(static_cast<std::size_t>(c.D) * (m + 1) * table.Lp, -1.0);
-            std::vector<double> floors(static_cast<std::size_t>(c.D) * table.Lp, -1.0);
-            row_sums_of(path).gmi(table, B, c.D, n_re.data(), n_im.data(), sums.data(), floors.data());
+            std::vector<double> sums(static_cast<std::size_t>(c.D) * (m + 1) * table.stride, -1.0);
+            std::vector<double> floors(static_cast<std::size_t>(c.D) * table.stride, -1.0);
+            engines_of(path).rows_gmi(table, B, c.D, n_re.data(), n_im.data(), sums.data(), floors.data());
             int wrong = 0;
             for (int u = 0; u < c.D; ++u)
                 for (int i = 0; i < c.L; ++i) {
@@ -358,7 +358,7 @@ TEST(Gmi, EngineRowSumsMatchEachRowsPlainSums)
                                 want[1 + k] = want[1 + k] + e;
                     }
                     for (int k = 0; k <= m; ++k) {
-                        const double got = sums[(static_cast<std::size_t>(u) * (m + 1) + k) * table.Lp + i];
+                        const double got = sums[(static_cast<std::size_t>(u) * (m + 1) + k) * table.stride + i];
                         if (bits_of(got) != bits_of(want[k]) && wrong++ < 3)
                             ADD_FAILURE() << "L = " << c.L << ", M' = " << c.Mp << ", " << path_name(path) << ": draw "
                                           << u << ", row " << i << ", sum " << k << ": expected " << hex_of(want[k])

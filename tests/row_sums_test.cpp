@@ -6,7 +6,7 @@
 // by the sum of logarithms often enough that only the rows show it.
 #include "core/received_table.h"
 #include "simd/engine/packed_table.h"
-#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/engines.h"
 #include "kernels/monte_carlo/mc_steps.h"
 #include "support.h"
 
@@ -139,15 +139,15 @@ TEST(RowSums, EveryRowIsThePlainSumOverAFineSnrSweep)
                     want_mc[u * t.L + i] = plain_mc_row(t.S->get(), i, t.L, t.Mp, n.data() + u * t.Mp);
             }
             for (simd_path path : every_simd_path()) {
-                const row_sum_entries entries = row_sums_of(path);
-                std::vector<double> sums(2 * table.Lp), mc_sums(2 * draws * table.Lp);
-                entries.bound(table, sums.data(), sums.data() + table.Lp);
-                entries.mc(table, draws, n_re.data(), n_im.data(), mc_sums.data(), mc_sums.data() + draws * table.Lp);
+                const engine_set& entries = engines_of(path);
+                std::vector<double> sums(2 * table.stride), mc_sums(2 * draws * table.stride);
+                entries.rows_bound(table, sums.data(), sums.data() + table.stride);
+                entries.rows_mc(table, draws, n_re.data(), n_im.data(), mc_sums.data(), mc_sums.data() + draws * table.stride);
                 for (int i = 0; i < t.L; ++i) {
                     ASSERT_TRUE(same_bits(want_bound[i], sums[i]))
                         << "bound, " << s.name << " at " << snr << " dB, row " << i << ", " << path_name(path);
                     for (int u = 0; u < draws; ++u)
-                        ASSERT_TRUE(same_bits(want_mc[u * t.L + i], mc_sums[u * table.Lp + i]))
+                        ASSERT_TRUE(same_bits(want_mc[u * t.L + i], mc_sums[u * table.stride + i]))
                             << "sorvane, " << s.name << " at " << snr << " dB, draw " << u << ", row " << i << ", "
                             << path_name(path);
                 }

@@ -49,7 +49,7 @@ const double pinf = std::numeric_limits<double>::infinity();
 inline std::vector<simd_path> every_simd_path()
 {
     std::vector<simd_path> all;
-    for (simd_path p : {simd_path::generic, simd_path::sse2, simd_path::sse2_exp, simd_path::avx2_exp})
+    for (simd_path p : {simd_path::generic, simd_path::sse2, simd_path::sse2_vexp, simd_path::avx2_fma_vexp})
         if (simd_path_available(p))
             all.push_back(p);
     return all;
@@ -61,8 +61,8 @@ inline const char* path_name(simd_path p)
     case simd_path::automatic: return "automatic";
     case simd_path::generic: return "generic";
     case simd_path::sse2: return "sse2";
-    case simd_path::sse2_exp: return "sse2 with exp lanes";
-    case simd_path::avx2_exp: return "avx2 with fma exp lanes";
+    case simd_path::sse2_vexp: return "sse2 with exp lanes";
+    case simd_path::avx2_fma_vexp: return "avx2 with fma exp lanes";
     }
     return "?";
 }

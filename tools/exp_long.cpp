@@ -5,7 +5,7 @@
 // test of the build (many minutes); tests/exp_lanes_test.cpp checks more
 // than 10^8 arguments.
 //   build/tools/exp_long
-#include "simd/dispatch/row_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/dispatch/simd_path.h"
 
 #include <chrono>
@@ -62,13 +62,13 @@ int main()
 {
 #if SORVANE_X86_PATHS
     const exp_lanes candidates[] = {
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes", exp_lanes_avx2_fma, exp_form::general},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, nonpositive form", exp_nonpositive_lanes_avx2_fma,
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes", engines_avx2_fma_vexp.exp, exp_form::general},
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes, nonpositive form", engines_avx2_fma_vexp.exp_nonpositive,
          exp_form::nonpositive},
-        {simd_path::avx2_exp, "AVX2+FMA exp lanes, minus form", exp_minus_lanes_avx2_fma, exp_form::minus},
-        {simd_path::sse2_exp, "SSE2 exp lanes", exp_lanes_sse2, exp_form::general},
-        {simd_path::sse2_exp, "SSE2 exp lanes, nonpositive form", exp_nonpositive_lanes_sse2, exp_form::nonpositive},
-        {simd_path::sse2_exp, "SSE2 exp lanes, minus form", exp_minus_lanes_sse2, exp_form::minus},
+        {simd_path::avx2_fma_vexp, "AVX2+FMA exp lanes, minus form", engines_avx2_fma_vexp.exp_minus, exp_form::minus},
+        {simd_path::sse2_vexp, "SSE2 exp lanes", engines_sse2_vexp.exp, exp_form::general},
+        {simd_path::sse2_vexp, "SSE2 exp lanes, nonpositive form", engines_sse2_vexp.exp_nonpositive, exp_form::nonpositive},
+        {simd_path::sse2_vexp, "SSE2 exp lanes, minus form", engines_sse2_vexp.exp_minus, exp_form::minus},
     };
     int status = 0;
     for (const exp_lanes& c : candidates) {

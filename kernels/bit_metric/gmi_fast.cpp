@@ -5,10 +5,9 @@
 #include "kernels/bit_metric/gmi_plain.h"
 #include "kernels/bit_metric/gmi_steps.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cfloat>
 #include <cmath>
@@ -71,8 +70,8 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      split_noise_memory);
     guarded_creation([&] {
-        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.Lp]);
-        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.Lp]);
+        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.stride]);
+        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.stride]);
     }, row_sums_memory);
     guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); }, bit_sums_memory);
     double* a = G.get() + m;
@@ -80,13 +79,13 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
-    const auto row_sums = row_sums_of(path).gmi;
-    const std::ptrdiff_t Lp = table.Lp;
+    const auto row_sums = engines_of(path).rows_gmi;
+    const std::ptrdiff_t Lp = table.stride;
 
     // The culling engine where it may be taken, as in mutual_info_fast.
     cull_index index;
     batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
-    const auto cull_sums = cull_sums_of(path).gmi;
+    const auto cull_sums = engines_of(path).cull_gmi;
 
     for (int t0 = 1; t0 <= sim_num; t0 += D) {
         const int count = sim_num - t0 + 1 < D ? sim_num - t0 + 1 : D;

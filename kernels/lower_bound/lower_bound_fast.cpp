@@ -5,10 +5,9 @@
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
@@ -48,7 +47,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         return lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
     S.release();
     std::unique_ptr<double[]> inner;
-    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.Lp)]); },
+    guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.stride)]); },
                      inner_sums_memory);
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L);
@@ -57,10 +56,10 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     bool culls = false;
     cull_index index;
     if (build_call_index(engine, table, H, dim.Np, index)) {
-        const auto cull_sums = cull_sums_of(path).bound;
+        const auto cull_sums = engines_of(path).cull_bound;
         culls = engine == sum_engine::culling;
         if (!culls) {
-            const cull_sample sample = probe_sample(sampled_walks((L + 7) / 8, 8), L, row_sum_work_per_pair(false, Mp));
+            const cull_sample sample = probe_sample(sampled_walks(cull_bound_groups(L), cull_bound_lanes), L, row_sum_work_per_pair(false, Mp));
             cull_stats probe;
             const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
             culls = culling_pays(complete, probe, sample);
@@ -71,7 +70,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     if (chosen != nullptr)
         *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
     if (!culls)
-        row_sums_of(path).bound(table, inner.get(), inner.get() + table.Lp);
+        engines_of(path).rows_bound(table, inner.get(), inner.get() + table.stride);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

@@ -5,10 +5,9 @@
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <cstddef>
@@ -62,21 +61,21 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     std::unique_ptr<double[]> noise_parts, sums;
     guarded_creation([&] { noise_parts.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * Mp]); },
                      split_noise_memory);
-    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.Lp]); },
+    guarded_creation([&] { sums.reset(new double[2 * static_cast<std::ptrdiff_t>(D) * table.stride]); },
                      row_sums_memory);
     double* n_re = noise_parts.get();
     double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
-    double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.Lp;
+    double* floors = sums.get() + static_cast<std::ptrdiff_t>(D) * table.stride;
     if (path == simd_path::automatic)
         path = choose_simd_path(static_cast<double>(L) * L * (sim_num > 0 ? sim_num : 0));
-    const auto row_sums = row_sums_of(path).mc;
+    const auto row_sums = engines_of(path).rows_mc;
 
     // The culling engine where it may be taken (see simd/culling/cull_choice.h): its
     // index, in the normalised channel's frame, built once for the call; the
     // choice made on the first batch and kept for the call.
     cull_index index;
     batch_choice choice(engine, build_call_index(engine, table, H, dim.Np, index));
-    const auto cull_sums = cull_sums_of(path).mc;
+    const auto cull_sums = engines_of(path).cull_mc;
 
     double E = 0.0;
     double A = 0.0;
@@ -107,7 +106,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
         else
             row_sums(table, count, n_re, n_im, sums.get(), floors);
         for (int u = 0; u < count; ++u) {
-            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.Lp;
+            const double* sums_u = sums.get() + static_cast<std::ptrdiff_t>(u) * table.stride;
             const std::complex<double>* n_u = n.get() + static_cast<std::ptrdiff_t>(u) * Mp;
             double a_t = 0.0;
             for (int i = 0; i < L; ++i)

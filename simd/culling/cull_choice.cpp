@@ -1,16 +1,11 @@
 #include "simd/culling/cull_choice.h"
 
 #include "core/complex_rows.h"
-#include "simd/dispatch/row_sums.h"
 
 #include <cmath>
 #include <vector>
 
 namespace {
-
-// The tree of a call's index: leaves of eight columns, four children a node.
-constexpr int call_leaf = 8;
-constexpr int call_fan = 4;
 
 bool may_cull(sum_engine engine, int L)
 {
@@ -26,25 +21,25 @@ bool build_call_index(sum_engine engine, const packed_table& table, const std::c
         return false;
     std::vector<double> frame;
     guarded_creation([&] { frame = channel_frame(H, table.Mp, Np); }, cull_index_memory);
-    build_cull_index(table, frame.data(), call_leaf, call_fan, index);
+    build_cull_index(table, frame.data(), cull_tree_leaf, cull_tree_fan, index);
     return true;
 }
 
 void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp)
 {
     if (may_cull(engine, L) && Mp >= 1 && Mp <= cull_max_dimensions)
-        plan_cull_index(plan, L, Mp, call_leaf, call_fan);
+        plan_cull_index(plan, L, Mp, cull_tree_leaf, cull_tree_fan);
 }
 
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count)
 {
-    double N = 0.0;
+    double bound = 0.0;
     for (std::ptrdiff_t k = 0; k < count; ++k) {
         const double a = std::fabs(n_re[k]), b = std::fabs(n_im[k]);
-        N = a > N ? a : N;
-        N = b > N ? b : N;
+        bound = a > bound ? a : bound;
+        bound = b > bound ? b : bound;
     }
-    return N;
+    return bound;
 }
 
 // Calibration (kernel_bench --calibrate, AVX2+FMA, glibc 2.36, GCC 12, on
@@ -92,27 +87,4 @@ cull_sample probe_sample(double walks, int L, double work_per_pair)
 bool culling_pays(bool probe_complete, const cull_stats& probe, const cull_sample& sample)
 {
     return probe_complete && cull_work(probe) <= sample.work_limit;
-}
-
-int mc_cull_lanes_of(int D) { return D >= 5 && D <= 8 ? 8 : 4; }
-
-long long mc_cull_groups(int L, int D)
-{
-    const int W = mc_cull_lanes_of(D);
-    return D >= 3 ? static_cast<long long>(L) * ((D + W - 1) / W) : static_cast<long long>(D) * ((L + W - 1) / W);
-}
-
-cull_entries cull_sums_of(simd_path path)
-{
-#if SORVANE_X86_PATHS
-    if (path == simd_path::avx2_exp)
-        return {mc_cull_sums_avx2_fma, bound_cull_sums_avx2_fma, gmi_cull_sums_avx2_fma};
-    if (path == simd_path::sse2_exp)
-        return {mc_cull_sums_sse2_exp, bound_cull_sums_sse2_exp, gmi_cull_sums_sse2_exp};
-    if (path == simd_path::sse2)
-        return {mc_cull_sums_sse2, bound_cull_sums_sse2, gmi_cull_sums_sse2};
-#else
-    (void)path;
-#endif
-    return {mc_cull_sums_generic, bound_cull_sums_generic, gmi_cull_sums_generic};
 }

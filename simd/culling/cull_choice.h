@@ -17,7 +17,7 @@
 #pragma once
 
 #include "simd/culling/cull_index.h"
-#include "simd/dispatch/cull_sums.h"
+#include "simd/culling/groups.h"
 
 #include <complex>
 #include <cstddef>
@@ -31,8 +31,8 @@ enum class sum_engine {
 constexpr int cull_min_candidates = 1024;
 // A prime, so that the sampled rows' candidate entries run through all
 // their values: with a power of two (every 64th group of eight rows, rows
-// 512 k .. 512 k + 7) the low entries of the lexicographic index were the
-// same in every sampled group, at one edge of a QAM lattice, whose rows
+// 512 k .. 512 k + 7) the low entries of the lexicographic index would be
+// the same in every sampled group, at one edge of a QAM lattice, whose rows
 // have fewer near neighbours and cheaper walks.
 constexpr int cull_probe_step = 61;
 constexpr double cull_pays_below = 0.8;
@@ -48,8 +48,8 @@ bool build_call_index(sum_engine engine, const packed_table& table, const std::c
 // may yet keep the row-sum engine, are not known before it is made).
 void plan_call_index(memory_plan& plan, sum_engine engine, int L, int Mp);
 
-// The largest |part| of `count` noise values split into parts: the N of the
-// walk's margin.
+// The largest |part| of `count` noise values split into parts: the
+// noise_bound of the walk's margin.
 double largest_noise_part(const double* n_re, const double* n_im, std::ptrdiff_t count);
 
 // The row-sum engine's time per pair in units of the culling walk's time
@@ -81,17 +81,17 @@ public:
         : indexed_(indexed), decided_(engine != sum_engine::automatic), culls_(engine == sum_engine::culling)
     {
     }
-    // A batch of `count` draws over L candidates with largest noise part N;
-    // probe(sample, stats) walks the sample's groups and returns whether it
-    // completed.
+    // A batch of `count` draws over L candidates with largest noise part
+    // noise_bound; probe(sample, stats) walks the sample's groups and
+    // returns whether it completed.
     template <class Probe>
-    bool culls(double N, int L, int count, double work_per_pair, const Probe& probe)
+    bool culls(double noise_bound, int L, int count, double work_per_pair, const Probe& probe)
     {
-        if (!indexed_ || !(N < cull_coordinate_limit))
+        if (!indexed_ || !(noise_bound < cull_coordinate_limit))
             return false;
         if (!decided_) {
             const cull_sample sample =
-                probe_sample(sampled_walks(mc_cull_groups(L, count), mc_cull_lanes_of(count)), L, work_per_pair);
+                probe_sample(sampled_walks(cull_group_count(L, count), cull_lanes_for_draws(count)), L, work_per_pair);
             cull_stats stats;
             const bool complete = probe(sample, stats);
             culls_ = culling_pays(complete, stats, sample);

@@ -2,13 +2,13 @@
 // and a tree over the columns in index order whose every node is a
 // contiguous range [a, b) of columns with the bounding box of their rotated
 // points. With the margin lemma below, a box whose distance from a row's
-// query exceeds alpha T + beta proves that every distance the kernel
-// computes from that row to the node's columns exceeds T.
+// query exceeds alpha theta + beta proves that every distance the kernel
+// computes from that row to the node's columns exceeds theta.
 //
 // Coordinates: a point S_j (M' complex entries) is the real vector
-// v_j = (Re S_j[0..M'-1], Im S_j[0..M'-1]) of m = 2 M' entries; the frame is
-// an m x m matrix R (row c the c-th basis vector), z_j = fl(R v_j), each
-// coordinate summed in increasing k.
+// v_j = (Re S_j[0..M'-1], Im S_j[0..M'-1]) of dims2 = 2 M' entries; the
+// frame is a dims2 x dims2 matrix R (row c the c-th basis vector),
+// z_j = fl(R v_j), each coordinate summed in increasing k.
 #pragma once
 
 #include "simd/engine/packed_table.h"
@@ -17,6 +17,11 @@
 #include <complex>
 #include <vector>
 
+// The shape of the kernels' trees: leaves of eight columns, four children
+// a node.
+constexpr int cull_tree_leaf = 8;
+constexpr int cull_tree_fan = 4;
+
 // The largest receive dimension count the index is built for.
 constexpr int cull_max_dimensions = 32;
 // Below this bound on every table coordinate (and every noise component) no
@@ -24,18 +29,18 @@ constexpr int cull_max_dimensions = 32;
 constexpr double cull_coordinate_limit = 0x1p500;
 
 struct cull_index {
-    int L = 0, Lp = 0, Mp = 0, m = 0;
-    int leaf = 8, fan = 4;
-    // R, m x m row-major: the frame the check accepted (else the identity).
+    int L = 0, stride = 0, Mp = 0, dims2 = 0;
+    int leaf = cull_tree_leaf, fan = cull_tree_fan;
+    // R, dims2 x dims2 row-major: the frame the check accepted (else the identity).
     std::vector<double> R;
-    // z[c * Lp + j]: coordinate c of the rotated point j (zero past L).
+    // z[c * stride + j]: coordinate c of the rotated point j (zero past L).
     std::vector<double> z;
     // levels[0] are the leaves; node k of level h covers the children
     // k fan .. k fan + fan - 1 of level h - 1 (the leaves: columns k leaf ..
     // k leaf + leaf - 1), those that exist; the last level has one node.
-    // Node k's box is the 2m doubles from box_of[h] + 2 m k: for t = 0 ..
-    // m - 1 the exact min and then the max of z_jc, c = m - 1 - t, over the
-    // node's columns below L. The walk reads the coordinates in that order
+    // Node k's box is the 2 dims2 doubles from box_of[h] + 2 dims2 k: for
+    // t = 0 .. dims2 - 1 the exact min and then the max of z_jc,
+    // c = dims2 - 1 - t, over the node's columns below L. The walk reads the coordinates in that order
     // (decreasing c), so a test that decides within its first four reads
     // one line of 64 bytes, where nodes start: box_of[h] is aligned to them.
     std::vector<int> count;
@@ -44,36 +49,37 @@ struct cull_index {
     // A >= |every table coordinate|.
     double A = 0.0;
     int levels() const { return static_cast<int>(count.size()); }
-    double lo(int h, int k, int c) const { return box_of[h][2 * (static_cast<std::ptrdiff_t>(k) * m + (m - 1 - c))]; }
-    double hi(int h, int k, int c) const { return box_of[h][2 * (static_cast<std::ptrdiff_t>(k) * m + (m - 1 - c)) + 1]; }
+    std::ptrdiff_t entry(int k, int c) const { return 2 * (static_cast<std::ptrdiff_t>(k) * dims2 + (dims2 - 1 - c)); }
+    double lo(int h, int k, int c) const { return box_of[h][entry(k, c)]; }
+    double hi(int h, int k, int c) const { return box_of[h][entry(k, c) + 1]; }
 };
 
 // The index in plain pointers and counts: what the walk reads, so that the
 // files compiled for one instruction set instantiate nothing of the
 // standard library.
 struct cull_tree {
-    int L, Lp, Mp, m, leaf, fan, levels;
+    int L, stride, Mp, dims2, leaf, fan, levels;
     const int* count;
     const double* const* box;
     const cull_index* index;
 };
 cull_tree tree_of(const cull_index& X);
 
-// The box test's threshold alpha T + beta for a row whose noise components
-// are at most N in magnitude (0 for the bound). With u = 2^-53,
-//   Delta = 2u (A + N)(4 sqrt(m) + m (2m + 2)),
+// The box test's threshold alpha theta + beta for a row whose noise components
+// are at most noise_bound in magnitude (0 for the bound). With u = 2^-53,
+//   Delta = 2u (A + noise_bound)(4 sqrt(dims2) + dims2 (2 dims2 + 2)),
 //   alpha = 1 + 2^-28 + 2 Delta,   beta = 2 Delta + 2 Delta^2,
 // each rounded upward by a relative 2^-20 (the computation's own roundings).
 struct cull_margin {
     double alpha, beta;
 };
-cull_margin margin_of(const cull_index& X, double N);
+cull_margin margin_of(const cull_index& X, double noise_bound);
 
 // What a failed creation of the index's arrays says.
 extern const char* const cull_index_memory;
 
 // Counts the arrays that build_cull_index creates for L columns of Mp
-// receive dimensions and the tree's shape into `plan` (the frame's m x m
+// receive dimensions and the tree's shape into `plan` (the frame's dims2 x dims2
 // entries, at most 64 x 64, are left out).
 void plan_cull_index(memory_plan& plan, int L, int Mp, int leaf, int fan);
 
@@ -81,7 +87,7 @@ void plan_cull_index(memory_plan& plan, int L, int Mp, int leaf, int fan);
 // below cull_coordinate_limit, 1 <= M' <= cull_max_dimensions.
 bool cull_index_applies(const packed_table& S);
 
-// The index of S with the frame `frame` (m x m row-major, m = 2 S.Mp), or the
+// The index of S with the frame `frame` (dims2 x dims2 row-major, dims2 = 2 S.Mp), or the
 // identity where frame is null or fails the check: the Gershgorin bound on
 // R^T R - I, with an allowance for its own roundings, below 2^-33, so that
 // ||R||_2 <= sqrt(1 + 2^-33). leaf >= 1 and fan >= 2 set the tree's shape.
@@ -96,7 +102,7 @@ void build_cull_index(const packed_table& S, const double* frame, int leaf, int 
 // Mp x Np; the frame is 2 Mp x 2 Mp, row-major.
 std::vector<double> channel_frame(const std::complex<double>* const* H, int Mp, int Np);
 
-// The box distance the walk computes between the query w (m coordinates)
+// The box distance the walk computes between the query w (dims2 coordinates)
 // and node k of level h: sum_c max(lo_c - w_c, w_c - hi_c, 0)^2 in
 // decreasing c, one rounding per operation.
 double box_distance(const cull_index& X, int h, int k, const double* w);

@@ -12,9 +12,9 @@
 // while one made from a later, larger sum is not valid before it. The tree's
 // nodes are contiguous column ranges, walked depth first, left to right,
 // with each lane's exact running sum, so at a node [a, b) a lane holds s(a).
-// If its box distance exceeds alpha T + beta, T = theta(s(a)) (twice that
-// for the bound, whose argument is -0.5 d), the margin lemma gives d_j > T
-// for every column j of the node, so s + exp(-d_j) == s at each of them in
+// If its box distance exceeds alpha theta_a + beta, theta_a = theta(s(a))
+// (twice that for the bound, whose argument is -0.5 d), the margin lemma
+// gives d_j > theta_a for every column j of the node, so s + exp(-d_j) == s at each of them in
 // turn and s(b) = s(a): the node is left out, for a lane group only where
 // every lane may leave it out. At a visited leaf each column's distance is
 // formed with the plain kernel's operations, tested against the threshold
@@ -32,7 +32,8 @@
 // Included by one file per instruction set, with internal linkage.
 #pragma once
 
-#include "simd/dispatch/cull_sums.h"
+#include "simd/culling/cull_index.h"
+#include "simd/culling/groups.h"
 #include "simd/rowsums/common.h"
 #include "simd/lanes/pair.h"
 
@@ -64,7 +65,7 @@ struct cull_walk {
     const cull_tree X;
     const packed_table& S;
     const packed_label_bits* B;   // the bit metric's label bits
-    int Mp, m, L, bits;
+    int Mp, dims2, L, m;   // receive dimensions, coordinates, rows, label bits
     reg rre[MM], rim[MM];   // the lanes' rows
     reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
     reg w[2 * MM];          // and their queries in the rotated frame
@@ -72,14 +73,14 @@ struct cull_walk {
     reg set[most_bits], clear[most_bits];   // 1.0 where the lanes' label bit k is set / clear
     reg sk[most_bits];                      // the label bits' sums
     reg threshold;   // the skip threshold of the lanes' sums now
-    reg limit;       // the box test's alpha T + beta at that threshold
+    reg limit;       // the box test's alpha theta + beta at that threshold
     reg alpha, beta;
     long long boxes = 0, columns = 0;
 
     cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin,
               const packed_label_bits* label_bits = nullptr)
-        : X(index), S(table), B(label_bits), Mp(Mc > 0 ? Mc : table.Mp), m(2 * (Mc > 0 ? Mc : table.Mp)),
-          L(table.L), bits(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
+        : X(index), S(table), B(label_bits), Mp(Mc > 0 ? Mc : table.Mp), dims2(2 * (Mc > 0 ? Mc : table.Mp)),
+          L(table.L), m(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
     {
     }
 
@@ -91,17 +92,17 @@ struct cull_walk {
         alignas(32) double q[W][2 * cull_max_dimensions];
         for (int r = 0; r < W; ++r)
             cull_query(*X.index, rows[r], MonteCarlo ? noise_re[r] : nullptr, MonteCarlo ? noise_im[r] : nullptr, q[r]);
-        for (int c = 0; c < m; ++c) {
+        for (int c = 0; c < dims2; ++c) {
             for (int r = 0; r < W; ++r)
                 lane[r] = q[r][c];
             w[c] = V::load(lane);
         }
         for (int k = 0; k < Mp; ++k) {
             for (int r = 0; r < W; ++r)
-                lane[r] = S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+                lane[r] = S.re[static_cast<std::ptrdiff_t>(k) * S.stride + rows[r]];
             rre[k] = V::load(lane);
             for (int r = 0; r < W; ++r)
-                lane[r] = S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+                lane[r] = S.im[static_cast<std::ptrdiff_t>(k) * S.stride + rows[r]];
             rim[k] = V::load(lane);
             if (MonteCarlo) {
                 for (int r = 0; r < W; ++r)
@@ -112,9 +113,9 @@ struct cull_walk {
                 nim[k] = V::load(lane);
             }
         }
-        for (int k = 0; k < bits; ++k) {
+        for (int k = 0; k < m; ++k) {
             for (int r = 0; r < W; ++r)
-                lane[r] = B->bit[static_cast<std::ptrdiff_t>(k) * S.Lp + rows[r]];
+                lane[r] = B->bit[static_cast<std::ptrdiff_t>(k) * S.stride + rows[r]];
             set[k] = V::load(lane);
             clear[k] = V::sub(V::set1(1.0), set[k]);
             sk[k] = V::zero();
@@ -128,8 +129,8 @@ struct cull_walk {
     // the plain kernel's operations.
     SORVANE_ALWAYS_INLINE reg square(int j, int k) const
     {
-        const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
-        const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]));
+        const reg dr = V::sub(rre[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.stride + j]));
+        const reg di = V::sub(rim[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.stride + j]));
         if (MonteCarlo) {
             const reg x = V::add(dr, nre[k]);
             const reg y = V::add(di, nim[k]);
@@ -171,8 +172,8 @@ struct cull_walk {
                 continue;
             taken = true;
             s = V::add(s, t);
-            for (int q = 0; q < bits; ++q)
-                sk[q] = V::add(sk[q], V::mul(t, B->bit[static_cast<std::ptrdiff_t>(q) * S.Lp + j] != 0.0 ? set[q]
+            for (int q = 0; q < m; ++q)
+                sk[q] = V::add(sk[q], V::mul(t, B->bit[static_cast<std::ptrdiff_t>(q) * S.stride + j] != 0.0 ? set[q]
                                                                                                        : clear[q]));
         }
         if (!BitMetric || taken)
@@ -180,11 +181,11 @@ struct cull_walk {
     }
 
     // The threshold of the sums now (the largest of the bit metric's m + 1),
-    // and alpha T + beta, T that threshold (twice it for the bound).
+    // and alpha theta + beta, theta that threshold (twice it for the bound).
     SORVANE_ALWAYS_INLINE void refresh()
     {
         threshold = lane_skip_thresholds<V>(s);
-        for (int q = 0; q < bits; ++q)
+        for (int q = 0; q < m; ++q)
             threshold = V::max(threshold, lane_skip_thresholds<V>(sk[q]));
         const reg t = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
         limit = V::add(V::mul(alpha, t), beta);
@@ -194,16 +195,16 @@ struct cull_walk {
     SORVANE_ALWAYS_INLINE bool left_out(int h, int k)
     {
         ++boxes;
-        const int mm = Mc > 0 ? 2 * Mc : m;
-        const double* box = X.box[h] + 2 * static_cast<std::ptrdiff_t>(k) * mm;
+        const int coordinates = Mc > 0 ? 2 * Mc : dims2;
+        const double* box = X.box[h] + 2 * static_cast<std::ptrdiff_t>(k) * coordinates;
         // The box distance of box_distance, in decreasing c: the leading
         // transmit entries, which a block of consecutive candidates fixes,
         // come last in the frame. Its partial sums only grow, so one that
         // already exceeds the limit in every lane decides.
         reg lb = V::zero();
         SORVANE_UNROLL_COORDINATES
-        for (int t = 0; t < mm; ++t) {
-            const int c = mm - 1 - t;
+        for (int t = 0; t < coordinates; ++t) {
+            const int c = coordinates - 1 - t;
             const reg below = V::sub(V::set1(box[2 * t]), w[c]);
             const reg above = V::sub(w[c], V::set1(box[2 * t + 1]));
             const reg g = V::max(V::max(below, above), V::zero());
@@ -229,56 +230,62 @@ struct cull_walk {
     }
 };
 
-// Monte Carlo (B null): sums[u Lp + i]; the bit metric: sums[u (m + 1) Lp +
-// i] and bit k's sums (1 + k) Lp further.
-template <class V, class E, int Mc, walk_sums K>
-bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
-                    const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
-                    cull_stats* stats)
+// The lanes of group g of W lanes over L rows and D draws (see
+// culling/groups.h): lane r walks row rows[r] with draw draws[r]; a lane
+// past the group repeats its last one, and its sum is not kept. Returns the
+// lanes within the group.
+template <int W>
+int group_lanes(long long g, int L, int D, int* rows, int* draws)
 {
-    constexpr int W = V::width;
-    const int L = S.L, Mp = S.Mp;
-    const int bits = B != nullptr ? B->m : 0;
-    cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, N), B);
-    const int step = sample != nullptr ? sample->group_step : 1;
-    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const bool across_draws = D >= 3;
+    const bool across_draws = cull_groups_across_draws(D);
     const int per_row = (D + W - 1) / W;
     const int per_draw = (L + W - 1) / W;
-    const long long groups = across_draws ? static_cast<long long>(L) * per_row : static_cast<long long>(D) * per_draw;
+    const int first_row = across_draws ? static_cast<int>(g / per_row) : static_cast<int>(g % per_draw) * W;
+    const int first_draw = across_draws ? static_cast<int>(g % per_row) * W : static_cast<int>(g / per_draw);
+    int lanes = 0;
+    for (int r = 0; r < W; ++r) {
+        const int row = across_draws ? first_row : first_row + r;
+        const int draw = across_draws ? first_draw + r : first_draw;
+        const bool real_lane = row < L && draw < D;
+        lanes += real_lane;
+        rows[r] = real_lane ? row : rows[r - 1];
+        draws[r] = real_lane ? draw : draws[r - 1];
+    }
+    return lanes;
+}
+
+// The walks of a call's lane groups (of a sample's alone, with one), each
+// group's sums stored: the bound (D = 1, no noise, B null) in sums[i];
+// Monte Carlo (B null) in sums[u stride + i]; the bit metric in
+// sums[u (m + 1) stride + i] and bit k's sums (1 + k) stride further.
+template <class V, class E, int Mc, walk_sums K>
+bool cull_groups_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
+                     const double* n_re, const double* n_im, double noise_bound, double* sums,
+                     const cull_sample* sample, cull_stats* stats)
+{
+    constexpr int W = V::width;
+    const int m = B != nullptr ? B->m : 0;
+    cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, noise_bound), B);
+    const int step = sample != nullptr ? sample->group_step : 1;
+    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
+    const long long groups = cull_group_count(S.L, D, W);
     long long done = 0;
     bool complete = true;
-    int rows[W];
+    int rows[W], draws[W];
     const double* lane_re[W];
     const double* lane_im[W];
-    int draws[W];
     for (long long g = 0; g < groups; g += step) {
-        int first_row, first_draw;
-        if (across_draws) {
-            first_row = static_cast<int>(g / per_row);
-            first_draw = static_cast<int>(g % per_row) * W;
-        } else {
-            first_draw = static_cast<int>(g / per_draw);
-            first_row = static_cast<int>(g % per_draw) * W;
-        }
-        int lanes = 0;
+        const int lanes = group_lanes<W>(g, S.L, D, rows, draws);
         for (int r = 0; r < W; ++r) {
-            const int row = across_draws ? first_row : first_row + r;
-            const int draw = across_draws ? first_draw + r : first_draw;
-            const bool real_lane = row < L && draw < D;
-            lanes += real_lane;
-            // A lane past the group repeats its last one; its sum is not kept.
-            rows[r] = real_lane ? row : rows[r - 1];
-            draws[r] = real_lane ? draw : draws[r - 1];
-            lane_re[r] = n_re + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
-            lane_im[r] = n_im + static_cast<std::ptrdiff_t>(draws[r]) * Mp;
+            lane_re[r] = n_re != nullptr ? n_re + static_cast<std::ptrdiff_t>(draws[r]) * S.Mp : nullptr;
+            lane_im[r] = n_im != nullptr ? n_im + static_cast<std::ptrdiff_t>(draws[r]) * S.Mp : nullptr;
         }
         walk.start(rows, lane_re, lane_im);
         alignas(32) double out[W];
-        for (int q = 0; q <= bits; ++q) {
+        for (int q = 0; q <= m; ++q) {
             V::store(out, q == 0 ? walk.s : walk.sk[q - 1]);
             for (int r = 0; r < lanes; ++r)
-                sums[(static_cast<std::ptrdiff_t>(draws[r]) * (bits + 1) + q) * S.Lp + rows[r]] = out[r];
+                sums[(static_cast<std::ptrdiff_t>(draws[r]) * (m + 1) + q) * S.stride + rows[r]] = out[r];
         }
         ++done;
         if (cull_work(walk.boxes, walk.columns, W) > limit) {
@@ -291,99 +298,51 @@ bool draws_cull_for(const cull_index& X, const packed_table& S, const packed_lab
     return complete;
 }
 
-template <class V, class E, int Mc>
-bool bound_cull_for(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
-                    cull_stats* stats)
-{
-    constexpr int W = V::width;
-    const int L = S.L;
-    cull_walk<V, E, Mc, walk_sums::bound> walk(tree_of(X), S, margin_of(X, 0.0));
-    const int step = sample != nullptr ? sample->group_step : 1;
-    const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
-    const long long groups = (L + W - 1) / W;
-    long long done = 0;
-    bool complete = true;
-    int rows[W];
-    for (long long g = 0; g < groups; g += step) {
-        const int i0 = static_cast<int>(g) * W;
-        for (int r = 0; r < W; ++r)
-            rows[r] = i0 + r < L ? i0 + r : L - 1;
-        walk.start(rows, nullptr, nullptr);
-        alignas(32) double out[W];
-        V::store(out, walk.s);
-        for (int r = 0; r < W && i0 + r < L; ++r)
-            sums[i0 + r] = out[r];
-        ++done;
-        if (cull_work(walk.boxes, walk.columns, W) > limit) {
-            complete = false;
-            break;
-        }
-    }
-    if (stats != nullptr)
-        *stats = {done, walk.boxes, walk.columns, W};
-    return complete;
-}
-
+// The groups' walks at the table's receive dimension count.
 template <class V, class E, walk_sums K>
-bool draws_cull_lanes(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
-                      const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
-                      cull_stats* stats)
+bool cull_groups(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D, const double* n_re,
+                 const double* n_im, double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats)
 {
-    switch (S.Mp) {
-    case 1: return draws_cull_for<V, E, 1, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 2: return draws_cull_for<V, E, 2, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 4: return draws_cull_for<V, E, 4, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    case 8: return draws_cull_for<V, E, 8, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    default: return draws_cull_for<V, E, 0, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    }
+    return with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        return cull_groups_for<V, E, decltype(Mc)::value, K>(X, S, B, D, n_re, n_im, noise_bound, sums, sample,
+                                                             stats);
+    });
 }
 
-// Eight lanes (two of V's groups) for five to eight draws, four otherwise.
+// cull_lanes_for_draws(D) lanes: V's groups (four), or two of them.
 template <class V, class E, walk_sums K>
 bool draws_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
-                     const double* n_re, const double* n_im, double N, double* sums, const cull_sample* sample,
-                     cull_stats* stats)
+                     const double* n_re, const double* n_im, double noise_bound, double* sums,
+                     const cull_sample* sample, cull_stats* stats)
 {
-    if (D >= 5 && D <= 2 * V::width)
-        return draws_cull_lanes<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
-    return draws_cull_lanes<V, E, K>(X, S, B, D, n_re, n_im, N, sums, sample, stats);
+    static_assert(V::width == 4, "the lane groups are of four or eight lanes");
+    if (cull_lanes_for_draws(D) == 2 * V::width)
+        return cull_groups<pair_lanes<V>, pair_exp<V, E>, K>(X, S, B, D, n_re, n_im, noise_bound, sums, sample, stats);
+    return cull_groups<V, E, K>(X, S, B, D, n_re, n_im, noise_bound, sums, sample, stats);
 }
 
 template <class V, class E>
-bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im, double N,
-                  double* sums, const cull_sample* sample, cull_stats* stats)
+bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im,
+                  double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats)
 {
-    return draws_cull_sums<V, E, walk_sums::monte_carlo>(X, S, nullptr, D, n_re, n_im, N, sums, sample, stats);
+    return draws_cull_sums<V, E, walk_sums::monte_carlo>(X, S, nullptr, D, n_re, n_im, noise_bound, sums, sample,
+                                                         stats);
 }
 
 template <class V, class E>
 bool gmi_cull_sums(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
-                   const double* n_im, double N, double* sums, const cull_sample* sample, cull_stats* stats)
+                   const double* n_im, double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats)
 {
-    return draws_cull_sums<V, E, walk_sums::bit_metric>(X, S, &B, D, n_re, n_im, N, sums, sample, stats);
+    return draws_cull_sums<V, E, walk_sums::bit_metric>(X, S, &B, D, n_re, n_im, noise_bound, sums, sample, stats);
 }
 
-template <class V, class E>
-bool bound_cull_lanes(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
-                      cull_stats* stats)
-{
-    switch (S.Mp) {
-    case 1: return bound_cull_for<V, E, 1>(X, S, sums, sample, stats);
-    case 2: return bound_cull_for<V, E, 2>(X, S, sums, sample, stats);
-    case 4: return bound_cull_for<V, E, 4>(X, S, sums, sample, stats);
-    case 8: return bound_cull_for<V, E, 8>(X, S, sums, sample, stats);
-    default: return bound_cull_for<V, E, 0>(X, S, sums, sample, stats);
-    }
-}
-
-} // namespace
-
-namespace {
-// Eight consecutive rows (two of V's groups) a walk group.
+// cull_bound_lanes consecutive rows (two of V's groups) a walk group.
 template <class V, class E>
 bool bound_cull_sums(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                      cull_stats* stats)
 {
-    return bound_cull_lanes<pair_lanes<V>, pair_exp<V, E>>(X, S, sums, sample, stats);
+    static_assert(pair_lanes<V>::width == cull_bound_lanes, "a bound group is two of V's");
+    return cull_groups<pair_lanes<V>, pair_exp<V, E>, walk_sums::bound>(X, S, nullptr, 1, nullptr, nullptr, 0.0,
+                                                                              sums, sample, stats);
 }
 } // namespace

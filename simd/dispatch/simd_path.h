@@ -1,6 +1,7 @@
-// The paths of the fast kernels: which lanes run the row-sum engine, and
-// which exp they take. Chosen in each call, at run time, so that one binary
-// runs on any CPU; every path gives the plain kernels' bits.
+// The paths of the fast kernels: which lanes run the engines, and which exp
+// they take (a path's name is that of its engine_set, engines_<path>).
+// Chosen in each call, at run time, so that one binary runs on any CPU;
+// every path gives the plain kernels' bits.
 #pragma once
 
 // x86-64 builds have the SSE2 and AVX2 paths; every build has the portable one.
@@ -14,8 +15,8 @@ enum class simd_path {
     automatic,   // chosen in the call by choose_simd_path
     generic,     // portable lanes, the platform's scalar exp; any CPU
     sse2,        // SSE2 lanes, the platform's scalar exp; any x86-64
-    sse2_exp,    // SSE2 lanes and exp lanes, where the platform's exp is glibc's SSE2 (or AVX) variant
-    avx2_exp,    // AVX2 lanes and AVX2+FMA exp lanes, where it is glibc's FMA variant
+    sse2_vexp,       // SSE2 lanes and exp lanes, where the platform's exp is glibc's SSE2 (or AVX) variant
+    avx2_fma_vexp,   // AVX2 lanes and AVX2+FMA exp lanes, where it is glibc's FMA variant
 };
 
 // Whether the path gives the plain kernels' bits here (automatic is not a

@@ -10,34 +10,34 @@ const char* const bits_memory = "not enough memory for the packed label bits";
 
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table)
 {
-    const int Lp = padded_count(L);
-    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * Lp;
+    const int stride = padded_count(L);
+    const std::ptrdiff_t half = static_cast<std::ptrdiff_t>(Mp) * stride;
     std::unique_ptr<double[]> packed;
     guarded_creation([&] { packed.reset(new double[2 * half]); }, table_memory);
     double* re = packed.get();
     double* im = packed.get() + half;
     bool finite = true;
     // Row by row, as S is stored (each row its own array).
-    for (int j = 0; j < Lp; ++j)
+    for (int j = 0; j < stride; ++j)
         for (int k = 0; k < Mp; ++k) {
             const double a = j < L ? S[j][k].real() : 0.0;
             const double b = j < L ? S[j][k].imag() : 0.0;
-            re[static_cast<std::ptrdiff_t>(k) * Lp + j] = a;
-            im[static_cast<std::ptrdiff_t>(k) * Lp + j] = b;
+            re[static_cast<std::ptrdiff_t>(k) * stride + j] = a;
+            im[static_cast<std::ptrdiff_t>(k) * stride + j] = b;
             finite = finite && std::isfinite(a) && std::isfinite(b);
         }
-    table = {L, Lp, Mp, re, im, finite};
+    table = {L, stride, Mp, re, im, finite};
     return packed;
 }
 
 std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m, packed_label_bits& bits)
 {
-    const int Lp = padded_count(L);
+    const int stride = padded_count(L);
     std::unique_ptr<double[]> packed;
-    guarded_creation([&] { packed.reset(new double[static_cast<std::ptrdiff_t>(m) * Lp]); }, bits_memory);
+    guarded_creation([&] { packed.reset(new double[static_cast<std::ptrdiff_t>(m) * stride]); }, bits_memory);
     for (int k = 0; k < m; ++k)
-        for (int i = 0; i < Lp; ++i)
-            packed[static_cast<std::ptrdiff_t>(k) * Lp + i] = i < L && ((labels[i] >> (m - 1 - k)) & 1) != 0 ? 1.0 : 0.0;
+        for (int i = 0; i < stride; ++i)
+            packed[static_cast<std::ptrdiff_t>(k) * stride + i] = i < L && ((labels[i] >> (m - 1 - k)) & 1) != 0 ? 1.0 : 0.0;
     bits = {m, packed.get()};
     return packed;
 }

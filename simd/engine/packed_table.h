@@ -1,9 +1,9 @@
 // The received constellation table repacked for the fast kernels: for each
 // receive dimension k, the real parts of all L rows, then the imaginary
 // parts, contiguous over the candidate index, so that consecutive candidates
-// load as one vector. The column count is padded to Lp (a multiple of eight,
-// two groups of four lanes) with zeros; padded candidates take part in no
-// result.
+// load as one vector. Each array is padded to `stride` candidates (a
+// multiple of eight, two groups of four lanes) with zeros; padded
+// candidates take part in no result.
 #pragma once
 
 #include "core/complex_rows.h"
@@ -13,10 +13,10 @@
 
 struct packed_table {
     int L;
-    int Lp;
+    int stride;   // padded_count(L): the arrays lie stride doubles apart
     int Mp;
-    const double* re;   // re[k*Lp + j] = Re S[j][k]
-    const double* im;   // im[k*Lp + j] = Im S[j][k]
+    const double* re;   // re[k*stride + j] = Re S[j][k]
+    const double* im;   // im[k*stride + j] = Im S[j][k]
     // Every entry finite: then no distance is NaN (differences may overflow
     // to an infinity, but only non-negative squares are added).
     bool finite;
@@ -26,7 +26,7 @@ struct packed_table {
 constexpr int most_label_bits = 30;
 
 // The candidates' label bits in the packed table's layout, for the
-// bit-metric kernel: bit[k * Lp + i] is 1.0 where bit k of candidate i's
+// bit-metric kernel: bit[k * stride + i] is 1.0 where bit k of candidate i's
 // label (k = 0 the most significant of m) is set, else 0.0; padded
 // candidates 0.0.
 struct packed_label_bits {
@@ -35,14 +35,14 @@ struct packed_label_bits {
 };
 
 // L rounded up to a multiple of eight; eight more where that is a multiple
-// of 64: the arrays of the dimensions lie Lp doubles apart, and a stride of
-// a multiple of 512 bytes would put the same column of 16 arrays into at
+// of 64: the arrays of the dimensions lie this many doubles apart, and a
+// stride of a multiple of 512 bytes would put the same column of 16 arrays into at
 // most eight sets of a cache with 4 KiB ways (and of 64 KiB ways, for a
 // multiple of 8 KiB), where they evict each other. Exact for L <= 2^30.
 inline int padded_count(int L)
 {
-    const int Lp = (L + 7) / 8 * 8;
-    return Lp % 64 == 0 ? Lp + 8 : Lp;
+    const int n = (L + 7) / 8 * 8;
+    return n % 64 == 0 ? n + 8 : n;
 }
 
 // The packed copy of S (L x Mp) for the fast kernels, created in a guarded

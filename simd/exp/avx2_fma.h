@@ -17,11 +17,11 @@ namespace {
 // The lanes outside the main path, as a 4-bit mask. The top 12 bits of |x|
 // lie in [main_low, main_low + main_span) exactly when 2^-54 <= |x| < 512;
 // both comparisons are false for NaN.
-inline int exp4_special_lanes(__m256d x)
+inline int exp_x4_special_lanes(__m256d x)
 {
     const __m256d ax = _mm256_andnot_pd(_mm256_set1_pd(-0.0), x);
     const __m256d in = _mm256_and_pd(_mm256_cmp_pd(ax, _mm256_set1_pd(0x1p-54), _CMP_GE_OQ),
-                                     _mm256_cmp_pd(ax, _mm256_set1_pd(512.0), _CMP_LT_OQ));
+                                     _mm256_cmp_pd(ax, _mm256_set1_pd(exp_algorithm::main_path_bound), _CMP_LT_OQ));
     return _mm256_movemask_pd(in) ^ 0xf;
 }
 
@@ -29,7 +29,7 @@ inline int exp4_special_lanes(__m256d x)
 // of x, as exp of the exact negation -x: fma(-x, c, s) = -(x c) + s and
 // fma(k, c, -x) = k c - x are the same fused operations on a non-NaN x.
 template <bool Minus = false>
-SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
+SORVANE_ALWAYS_INLINE __m256d exp_x4_main(__m256d x)
 {
     using namespace exp_algorithm;
     __m256d kd = Minus ? _mm256_fnmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift))
@@ -64,7 +64,7 @@ SORVANE_ALWAYS_INLINE __m256d exp4_main(__m256d x)
 }
 
 // The platform's exp in the lanes that `special` (bit k for lane k) names.
-inline __m256d exp4_fix(__m256d x, __m256d y, int special)
+inline __m256d exp_x4_fix(__m256d x, __m256d y, int special)
 {
     alignas(32) double xs[4], ys[4];
     _mm256_storeu_pd(xs, x);
@@ -76,11 +76,11 @@ inline __m256d exp4_fix(__m256d x, __m256d y, int special)
 }
 
 // exp of four lanes: the main path, and the platform's exp for the others.
-inline __m256d exp4(__m256d x)
+inline __m256d exp_x4(__m256d x)
 {
-    const __m256d y = exp4_main<>(x);
-    const int special = exp4_special_lanes(x);
-    return special != 0 ? exp4_fix(x, y, special) : y;
+    const __m256d y = exp_x4_main<>(x);
+    const int special = exp_x4_special_lanes(x);
+    return special != 0 ? exp_x4_fix(x, y, special) : y;
 }
 
 // exp of four lanes of the kernels' arguments, -d with d >= 0 (or NaN).
@@ -89,11 +89,12 @@ inline __m256d exp4(__m256d x)
 // r = x, and the polynomial's terms in r^2 and r^4 lie below half an ulp
 // of r, so the result is 1 + x rounded). So for x <= 0 only x <= -512 and
 // NaN leave the main path: one comparison, false for NaN.
-SORVANE_ALWAYS_INLINE __m256d exp4_nonpositive(__m256d x)
+SORVANE_ALWAYS_INLINE __m256d exp_x4_nonpositive(__m256d x)
 {
-    const __m256d y = exp4_main<>(x);
-    const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-512.0), _CMP_NGT_UQ));
-    return special != 0 ? exp4_fix(x, y, special) : y;
+    const __m256d y = exp_x4_main<>(x);
+    const __m256d bound = _mm256_set1_pd(-exp_algorithm::main_path_bound);
+    const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, bound, _CMP_NGT_UQ));
+    return special != 0 ? exp_x4_fix(x, y, special) : y;
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 
 namespace {
 struct avx2_fma_exp {
+    // exp of any x, for the self-check and tests.
+    static SORVANE_ALWAYS_INLINE __m256d exp_any(__m256d x) { return exp_x4(x); }
     // The kernels take exp only of -d, d >= 0 or NaN.
-    static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp4_nonpositive(x); }
+    static SORVANE_ALWAYS_INLINE __m256d exp(__m256d x) { return exp_x4_nonpositive(x); }
     // exp(-d) for d in [0, 512] alone: the main path, where the platform's
-    // exp gives the same bits (see exp4_nonpositive).
-    static SORVANE_ALWAYS_INLINE __m256d exp_minus_in_range(__m256d d) { return exp4_main<true>(d); }
+    // exp gives the same bits (see exp_x4_nonpositive).
+    static SORVANE_ALWAYS_INLINE __m256d exp_minus_in_range(__m256d d) { return exp_x4_main<true>(d); }
     // exp(x) for x in [-512, 0] alone.
-    static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp4_main<>(x); }
+    static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp_x4_main<>(x); }
 };
 } // namespace

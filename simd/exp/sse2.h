@@ -25,7 +25,7 @@ inline bool exp_special(std::uint64_t bits)
 // of x, as exp of the exact negation -x: (-x) c = -(x c), -(x c) + s =
 // s - x c and -x + p = p - x, on a non-NaN x.
 template <bool Minus = false>
-SORVANE_ALWAYS_INLINE __m128d exp2_main(__m128d x)
+SORVANE_ALWAYS_INLINE __m128d exp_x2_main(__m128d x)
 {
     using namespace exp_algorithm;
     __m128d kd = Minus ? _mm_sub_pd(_mm_set1_pd(shift), _mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)))
@@ -53,7 +53,7 @@ SORVANE_ALWAYS_INLINE __m128d exp2_main(__m128d x)
 }
 
 // The platform's exp in the lanes that `special` (bit k for lane k) names.
-inline __m128d exp2_fix(__m128d x, __m128d y, int special)
+inline __m128d exp_x2_fix(__m128d x, __m128d y, int special)
 {
     alignas(16) double xs[2], ys[2];
     _mm_store_pd(xs, x);
@@ -65,22 +65,22 @@ inline __m128d exp2_fix(__m128d x, __m128d y, int special)
 }
 
 // exp of two lanes: the main path, and the platform's exp for the others.
-inline __m128d exp2_lanes(__m128d x)
+inline __m128d exp_x2_lanes(__m128d x)
 {
-    const __m128d y = exp2_main<>(x);
+    const __m128d y = exp_x2_main<>(x);
     const std::uint64_t x0 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_castpd_si128(x)));
     const std::uint64_t x1 = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(_mm_castpd_si128(x), _mm_castpd_si128(x))));
     const int special = (exp_special(x0) ? 1 : 0) | (exp_special(x1) ? 2 : 0);
-    return special != 0 ? exp2_fix(x, y, special) : y;
+    return special != 0 ? exp_x2_fix(x, y, special) : y;
 }
 
 // exp of two lanes of the kernels' arguments, x <= 0 or NaN: as in the
 // AVX2 lanes, only x <= -512 and NaN leave the main path there.
-SORVANE_ALWAYS_INLINE __m128d exp2_nonpositive(__m128d x)
+SORVANE_ALWAYS_INLINE __m128d exp_x2_nonpositive(__m128d x)
 {
-    const __m128d y = exp2_main<>(x);
-    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-512.0)));
-    return special != 0 ? exp2_fix(x, y, special) : y;
+    const __m128d y = exp_x2_main<>(x);
+    const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-exp_algorithm::main_path_bound)));
+    return special != 0 ? exp_x2_fix(x, y, special) : y;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The bit-metric policy of the row-sum engine: for D draws of noise n, with
 // the distances of the Monte Carlo policy,
-//   sums[(u (m + 1)) Lp + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
-//   sums[(u (m + 1) + 1 + k) Lp + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
+//   sums[(u (m + 1)) stride + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
+//   sums[(u (m + 1) + 1 + k) stride + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
 // every sum in increasing j from +0, as the plain kernel takes them. One
 // exponential per pair serves all m + 1 sums of its row: the term goes into
 // s_i, and into s_ik in the lanes whose label bit k equals column j's (the
@@ -17,7 +17,6 @@
 #include "simd/rowsums/monte_carlo.h"
 
 #include <cstddef>
-#include <type_traits>
 
 // Unrolls the loops over a group of label bits, so that their sums stay in
 // registers.
@@ -31,30 +30,14 @@
 
 namespace {
 
-// lane_terms of the distances d themselves, a = -d, where every lane's floor
-// lies above -512 and no distance is NaN (see add_terms_in_range).
-template <class V, class E>
-SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::reg ceiling_lanes, typename V::reg& t)
-{
-    const typename V::reg skip = V::above(d, ceiling_lanes);
-    const int skipped = V::mask(skip);
-    if (skipped == V::all_lanes)
-        return false;
-    if (skipped == 0)
-        t = E::exp_minus_in_range(d);
-    else
-        t = V::blend(E::exp_minus_in_range(V::blend(d, V::set1(1.0), skip)), V::zero(), skip);
-    return true;
-}
-
 // The label bits whose sums take a block's kept terms together: their
 // additions are independent, so that they overlap.
 constexpr int bits_at_once = 8;
 
 template <class V>
 struct bit_sums_args {
-    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * Lp further
-    std::ptrdiff_t Lp;
+    double* sums;                    // bit k0's sums of the lane group; bit k0 + g's g * stride further
+    std::ptrdiff_t stride;
     int k0;
     int count;                       // kept terms
     const typename V::reg* kept;
@@ -73,7 +56,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
     typename V::reg sk[G];
     SORVANE_UNROLL_BITS
     for (int g = 0; g < G; ++g)
-        sk[g] = V::load(a.sums + g * a.Lp);
+        sk[g] = V::load(a.sums + g * a.stride);
     for (int c = 0; c < a.count; ++c) {
         const typename V::reg t = a.kept[c];
         const typename V::reg* same = a.same[a.kept_column[c]] + a.k0;
@@ -83,10 +66,48 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
     }
     SORVANE_UNROLL_BITS
     for (int g = 0; g < G; ++g) {
-        V::store(a.sums + g * a.Lp, sk[g]);
+        V::store(a.sums + g * a.stride, sk[g]);
         threshold = V::max(threshold, lane_skip_thresholds<V>(sk[g]));
     }
     return threshold;
+}
+
+// The label bits' sums of a lane group take the block's kept terms, in
+// groups of bits_at_once bits; returns the largest of `threshold` and their
+// skip thresholds.
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(bit_sums_args<V> args, int m, typename V::reg threshold)
+{
+    double* const first = args.sums;
+    for (int k0 = 0; k0 < m; k0 += bits_at_once) {
+        args.sums = first + k0 * args.stride;
+        args.k0 = k0;
+        switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
+        case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
+        case 2: threshold = add_bit_sums<V, 2>(args, threshold); break;
+        case 3: threshold = add_bit_sums<V, 3>(args, threshold); break;
+        case 4: threshold = add_bit_sums<V, 4>(args, threshold); break;
+        case 5: threshold = add_bit_sums<V, 5>(args, threshold); break;
+        case 6: threshold = add_bit_sums<V, 6>(args, threshold); break;
+        case 7: threshold = add_bit_sums<V, 7>(args, threshold); break;
+        default: threshold = add_bit_sums<V, 8>(args, threshold); break;
+        }
+    }
+    return threshold;
+}
+
+// same[jo][k]: 1.0 in the lanes (rows i0 ..) whose label bit k equals
+// column j0 + jo's, else 0.0, for the n columns of a block.
+template <class V>
+void fill_same_bits(const packed_label_bits& B, std::ptrdiff_t stride, int i0, int j0, int n,
+                    typename V::reg (*same)[most_label_bits])
+{
+    for (int k = 0; k < B.m; ++k) {
+        const typename V::reg set = V::load(B.bit + k * stride + i0);
+        const typename V::reg clear = V::sub(V::set1(1.0), set);
+        for (int jo = 0; jo < n; ++jo)
+            same[jo][k] = B.bit[k * stride + j0 + jo] != 0.0 ? set : clear;
+    }
 }
 
 // For each draw, lane group and block of columns: the terms are taken
@@ -103,113 +124,55 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
     const int L = S.L;
     const int m = B.m;
     const int Mp = Mc > 0 ? Mc : S.Mp;
-    constexpr int W = V::width;
-    const std::ptrdiff_t Lp = S.Lp;
+    const std::ptrdiff_t stride = S.stride;
     difference_block<V, Mc> diff;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * Lp; ++i)
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * stride; ++i)
         sums[i] = 0.0;
-    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * Lp; ++i)
+    for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * stride; ++i)
         floors[i] = arg_floor(0.0);
-    const bool first_look = takes_first_look(Mp);
-    // same[jo][k]: 1.0 in the lanes whose label bit k equals column j0 + jo's,
-    // else 0.0.
     reg same[column_block][most_label_bits];
     // The block's taken terms, and their columns' offsets.
     reg kept[column_block];
     int kept_column[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
-        for (int i0 = 0; i0 < L; i0 += W) {
+        for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
-            for (int k = 0; k < m; ++k) {
-                const reg set = V::load(B.bit + k * Lp + i0);
-                const reg clear = V::sub(V::set1(1.0), set);
-                for (int jo = 0; jo < n; ++jo)
-                    same[jo][k] = B.bit[k * Lp + j0 + jo] != 0.0 ? set : clear;
-            }
+            fill_same_bits<V>(B, stride, i0, j0, n, same);
             for (int u = 0; u < D; ++u) {
                 const mc_policy<V, Mc> policy(n_re + static_cast<std::ptrdiff_t>(u) * Mp,
                                               n_im + static_cast<std::ptrdiff_t>(u) * Mp, Mp);
-                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * Lp;
-                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * Lp;
+                double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * stride;
+                double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * stride;
                 reg s = V::load(sums_u + i0);
-                const reg floor_lanes = V::load(floors_u + i0);
                 int count = 0;
-                const auto columns = [&](auto range) SORVANE_LAMBDA_INLINE {
-                    constexpr bool in_range = decltype(range)::value;
-                    const reg ceiling_lanes = V::neg(floor_lanes);
-                    const auto argument_of = [&](int jo, reg& a) SORVANE_LAMBDA_INLINE {
-                        const reg sq0 = policy.first(diff, jo);
-                        if (first_look && V::mask(V::above(sq0, ceiling_lanes)) == V::all_lanes)
-                            return false;
-                        a = in_range ? policy.rest(diff, jo, sq0) : V::neg(policy.rest(diff, jo, sq0));
-                        return true;
-                    };
-                    const auto add = [&](reg a, int jo) SORVANE_LAMBDA_INLINE {
-                        reg t;
-                        const bool taken = in_range ? lane_terms_in_range<V, E>(a, ceiling_lanes, t)
-                                                    : lane_terms<V, E>(a, floor_lanes, t);
-                        if (!taken)
-                            return;
-                        s = V::add(s, t);
-                        kept[count] = t;
-                        kept_column[count] = jo;
-                        ++count;
-                    };
-                    reg a = V::zero(), a_next = V::zero();
-                    bool needed = argument_of(0, a);
-                    for (int jo = 0; jo + 1 < n; ++jo) {
-                        const bool needed_next = argument_of(jo + 1, a_next);
-                        if (needed)
-                            add(a, jo);
-                        a = a_next;
-                        needed = needed_next;
-                    }
-                    if (needed)
-                        add(a, n - 1);
+                const auto keep = [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
+                    s = V::add(s, t);
+                    kept[count] = t;
+                    kept_column[count] = jo;
+                    ++count;
                 };
-                if (V::mask(V::above(floor_lanes, V::set1(-512.0))) == V::all_lanes)
-                    columns(std::true_type());
-                else
-                    columns(std::false_type());
+                draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0), keep);
                 V::store(sums_u + i0, s);
                 // The largest threshold of the m + 1 sums: that of the
                 // smallest (a NaN sum, which no term changes, has the
                 // smallest threshold and so takes no part).
-                reg threshold = lane_skip_thresholds<V>(s);
-                for (int k0 = 0; k0 < m; k0 += bits_at_once) {
-                    const bit_sums_args<V> args = {sums_u + (1 + k0) * Lp + i0, Lp, k0, count, kept, kept_column,
-                                                   same};
-                    switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
-                    case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
-                    case 2: threshold = add_bit_sums<V, 2>(args, threshold); break;
-                    case 3: threshold = add_bit_sums<V, 3>(args, threshold); break;
-                    case 4: threshold = add_bit_sums<V, 4>(args, threshold); break;
-                    case 5: threshold = add_bit_sums<V, 5>(args, threshold); break;
-                    case 6: threshold = add_bit_sums<V, 6>(args, threshold); break;
-                    case 7: threshold = add_bit_sums<V, 7>(args, threshold); break;
-                    default: threshold = add_bit_sums<V, 8>(args, threshold); break;
-                    }
-                }
-                V::store(floors_u + i0, V::neg(threshold));
+                const bit_sums_args<V> args = {sums_u + stride + i0, stride, 0, count, kept, kept_column, same};
+                V::store(floors_u + i0, V::neg(add_label_bit_sums<V>(args, m, lane_skip_thresholds<V>(s))));
             }
         }
     }
 }
 
-// sums holds D (m + 1) S.Lp doubles, floors D S.Lp; the padded rows' sums
+// sums holds D (m + 1) S.stride doubles, floors D S.stride; the padded rows' sums
 // are of no use.
 template <class V, class E>
 void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
               double* sums, double* floors)
 {
-    switch (S.Mp) {
-    case 1: gmi_sums_for<V, E, 1>(S, B, D, n_re, n_im, sums, floors); break;
-    case 2: gmi_sums_for<V, E, 2>(S, B, D, n_re, n_im, sums, floors); break;
-    case 4: gmi_sums_for<V, E, 4>(S, B, D, n_re, n_im, sums, floors); break;
-    case 8: gmi_sums_for<V, E, 8>(S, B, D, n_re, n_im, sums, floors); break;
-    default: gmi_sums_for<V, E, 0>(S, B, D, n_re, n_im, sums, floors); break;
-    }
+    with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        gmi_sums_for<V, E, decltype(Mc)::value>(S, B, D, n_re, n_im, sums, floors);
+    });
 }
 
 } // namespace

@@ -27,13 +27,15 @@
 
 #include <cmath>
 #include <cstddef>
-#include <type_traits>
 
 namespace {
 
 constexpr int row_block = 256;
 // Rows' distance ceilings are refreshed from their sums every this many columns.
 constexpr int refresh_every = 16;
+// The distance ceiling up to which every taken argument -0.5 * d lies on the
+// exp lanes' main path.
+constexpr double ceiling_in_range = 2.0 * exp_algorithm::main_path_bound;
 
 // The bound's argument -0.5 * d_ij, with di*di + dr*dr in each dimension: a
 // product, which keeps a NaN's sign where a negation would flip it. The
@@ -88,24 +90,20 @@ inline double dist_ceiling(double s) { return 2.0 * skip_threshold(s); }
 // term exp(-0.5 * d) to its row's sum s and leaves the terms in `terms` (+0
 // for a term that can change neither row). ceilings are the rows' distance
 // ceilings, ceiling_c column c's. Returns whether any term was taken. In
-// range, no taken argument lies outside [-512, 0]; as in
-// add_terms, the other lanes take exp(-1) in their place.
+// range, no taken argument lies outside [-main_path_bound, 0]. The skipped
+// lanes take d = 2 in their place: -0.5 * 2 = -1, on the exp's main path.
 template <class V, class E, bool InRange>
 SORVANE_ALWAYS_INLINE int shared_terms(typename V::reg& s, typename V::reg d, typename V::reg ceilings,
                                        double ceiling_c, typename V::reg& terms)
 {
-    const typename V::reg skip = V::above(d, V::max(ceilings, V::set1(ceiling_c)));
-    const int skipped = V::mask(skip);
-    if (skipped == V::all_lanes) {
+    const auto exp_of = [](typename V::reg x) SORVANE_LAMBDA_INLINE {
+        const typename V::reg a = V::mul(V::set1(-0.5), x);
+        return InRange ? E::exp_in_range(a) : E::exp(a);
+    };
+    if (!masked_terms<V>(d, V::above(d, V::max(ceilings, V::set1(ceiling_c))), 2.0, exp_of, terms)) {
         terms = V::zero();
         return 0;
     }
-    const typename V::reg a = V::mul(V::set1(-0.5), d);
-    if (InRange)
-        terms = skipped == 0 ? E::exp_in_range(a)
-                             : V::blend(E::exp_in_range(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
-    else
-        terms = skipped == 0 ? E::exp(a) : V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
     s = V::add(s, terms);
     return 1;
 }
@@ -155,20 +153,109 @@ SORVANE_ALWAYS_INLINE void add_own_columns(const packed_table& S, const lane_row
     }
 }
 
-// inner and ceilings hold S.Lp doubles; ceilings[c] is a valid (possibly
+// The rows g .. g + 2 V::width - 1 (two lane groups) of the bound's sums,
+// held in registers across the columns they take.
+template <class V, class E, int Mc>
+struct bound_group {
+    using reg = typename V::reg;
+    static constexpr int W = V::width;
+    const packed_table& S;
+    double* const inner;
+    double* const ceilings;
+    const int g;
+    const int lanes;   // the rows below L: padded rows share nothing
+    const bool first_look;
+    const lane_rows<V, Mc> rows0, rows1;
+    reg s0, s1;
+
+    bound_group(const packed_table& table, double* sums, double* row_ceilings, int first_row)
+        : S(table), inner(sums), ceilings(row_ceilings), g(first_row),
+          lanes(table.L - first_row < 2 * W ? table.L - first_row : 2 * W),
+          first_look(takes_first_look(Mc > 0 ? Mc : table.Mp)), rows0(table, first_row),
+          rows1(table, first_row + W), s0(V::load(sums + first_row)), s1(V::load(sums + first_row + W))
+    {
+    }
+
+    // The shared terms of the columns cg .. cg + W - 1, added to the group's
+    // rows and to those columns' sums. Where the first dimension alone puts
+    // every term of both lane groups past its ceilings, the others are not
+    // needed.
+    template <bool InRange>
+    SORVANE_ALWAYS_INLINE void shared_column_group(int cg, reg ceil0, reg ceil1)
+    {
+        const bound_policy policy;
+        reg terms0[W], terms1[W];
+        int taken = 0;
+        for (int w = 0; w < W; ++w) {
+            const table_column<V> column{S, cg + w};
+            const double ceiling_c = ceilings[cg + w];
+            if (!first_look) {
+                taken |= shared_terms<V, E, InRange>(s0, policy.distance_of(S, rows0, g, column), ceil0, ceiling_c,
+                                                     terms0[w]);
+                taken |= shared_terms<V, E, InRange>(s1, policy.distance_of(S, rows1, g + W, column), ceil1,
+                                                     ceiling_c, terms1[w]);
+                continue;
+            }
+            const reg sq0 = policy.first(S, rows0, g, column);
+            const reg sq1 = policy.first(S, rows1, g + W, column);
+            const reg cc = V::set1(ceiling_c);
+            if ((V::mask(V::above(sq0, V::max(ceil0, cc))) & V::mask(V::above(sq1, V::max(ceil1, cc)))) ==
+                V::all_lanes) {
+                terms0[w] = terms1[w] = V::zero();
+                continue;
+            }
+            taken |= shared_terms<V, E, InRange>(s0, policy.rest(S, rows0, g, column, sq0), ceil0, ceiling_c,
+                                                 terms0[w]);
+            taken |= shared_terms<V, E, InRange>(s1, policy.rest(S, rows1, g + W, column, sq1), ceil1, ceiling_c,
+                                                 terms1[w]);
+        }
+        if (taken != 0)
+            add_to_columns<V>(inner, ceilings, lanes, cg, terms0, terms1);
+    }
+
+    // The shared columns [c_begin, c_end), c_end - c_begin a multiple of
+    // 2 W, in chunks of refresh_every with the rows' ceilings refreshed at
+    // each. With every ceiling of a chunk at most ceiling_in_range, a taken
+    // term's argument -0.5 * d lies in [-main_path_bound, 0].
+    SORVANE_ALWAYS_INLINE void shared_columns(int c_begin, int c_end)
+    {
+        for (int c0 = c_begin; c0 < c_end; c0 += refresh_every) {
+            const reg ceil0 = lane_dist_ceilings<V>(s0), ceil1 = lane_dist_ceilings<V>(s1);
+            const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
+            bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(ceiling_in_range))) == 0;
+            for (int c = c0; c < c_stop && in_range; ++c)
+                in_range = ceilings[c] <= ceiling_in_range;
+            if (in_range)
+                for (int cg = c0; cg < c_stop; cg += W)
+                    shared_column_group<true>(cg, ceil0, ceil1);
+            else
+                for (int cg = c0; cg < c_stop; cg += W)
+                    shared_column_group<false>(cg, ceil0, ceil1);
+        }
+    }
+
+    SORVANE_ALWAYS_INLINE void own_columns() { add_own_columns<V, E, Mc>(S, rows0, rows1, g, s0, s1); }
+
+    SORVANE_ALWAYS_INLINE void store()
+    {
+        V::store(inner + g, s0);
+        V::store(inner + g + W, s1);
+        V::store(ceilings + g, lane_dist_ceilings<V>(s0));
+        V::store(ceilings + g + W, lane_dist_ceilings<V>(s1));
+    }
+};
+
+// inner and ceilings hold S.stride doubles; ceilings[c] is a valid (possibly
 // larger than necessary) distance ceiling of row c's current sum. The
 // columns go in groups of V::width: the terms of a group, lanes across the
 // rows, are transposed into lanes across the group's columns.
 template <class V, class E, int Mc>
 void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
 {
-    using reg = typename V::reg;
     const int L = S.L;
     constexpr int W = V::width;
     static_assert(W == 4, "the column groups transpose 4 x 4");
-    const bound_policy policy;
-    const bool first_look = takes_first_look(Mc > 0 ? Mc : S.Mp);
-    for (int r = 0; r < S.Lp; ++r) {
+    for (int r = 0; r < S.stride; ++r) {
         inner[r] = 0.0;
         ceilings[r] = dist_ceiling(0.0);
     }
@@ -177,66 +264,12 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
         for (int cb = 0; cb <= rb; cb += row_block) {
             const bool diagonal = cb == rb;
             for (int g = rb; g < rb_end; g += 2 * W) {
-                const lane_rows<V, Mc> rows0(S, g), rows1(S, g + W);
-                reg s0 = V::load(inner + g), s1 = V::load(inner + g + W);
-                // Padded rows (past L) share nothing.
-                const int lanes = L - g < 2 * W ? L - g : 2 * W;
-                // A multiple of 2 V::width: g, or a full block below rb.
-                const int c_end = diagonal ? g : cb + row_block;
-                for (int c0 = cb; c0 < c_end; c0 += refresh_every) {
-                    const reg ceil0 = lane_dist_ceilings<V>(s0), ceil1 = lane_dist_ceilings<V>(s1);
-                    const int c_stop = c0 + refresh_every < c_end ? c0 + refresh_every : c_end;
-                    // With every ceiling at most 1024, a taken term's
-                    // argument -0.5 * d lies in [-512, 0].
-                    bool in_range = V::mask(V::above(V::max(ceil0, ceil1), V::set1(1024.0))) == 0;
-                    for (int c = c0; c < c_stop && in_range; ++c)
-                        in_range = ceilings[c] <= 1024.0;
-                    const auto chunk = [&](auto range) SORVANE_LAMBDA_INLINE {
-                        constexpr bool InRange = decltype(range)::value;
-                        for (int cg = c0; cg < c_stop; cg += W) {
-                            reg terms0[W], terms1[W];
-                            int taken = 0;
-                            for (int w = 0; w < W; ++w) {
-                                const table_column<V> column{S, cg + w};
-                                const double ceiling_c = ceilings[cg + w];
-                                if (!first_look) {
-                                    taken |= shared_terms<V, E, InRange>(s0, policy.distance_of(S, rows0, g, column),
-                                                                         ceil0, ceiling_c, terms0[w]);
-                                    taken |= shared_terms<V, E, InRange>(
-                                        s1, policy.distance_of(S, rows1, g + W, column), ceil1, ceiling_c, terms1[w]);
-                                    continue;
-                                }
-                                // Where the first dimension alone puts every term of
-                                // both groups past its ceilings, the others are not
-                                // needed.
-                                const reg sq0 = policy.first(S, rows0, g, column);
-                                const reg sq1 = policy.first(S, rows1, g + W, column);
-                                const reg cc = V::set1(ceiling_c);
-                                if ((V::mask(V::above(sq0, V::max(ceil0, cc))) &
-                                     V::mask(V::above(sq1, V::max(ceil1, cc)))) == V::all_lanes) {
-                                    terms0[w] = terms1[w] = V::zero();
-                                    continue;
-                                }
-                                taken |= shared_terms<V, E, InRange>(s0, policy.rest(S, rows0, g, column, sq0), ceil0,
-                                                                     ceiling_c, terms0[w]);
-                                taken |= shared_terms<V, E, InRange>(s1, policy.rest(S, rows1, g + W, column, sq1),
-                                                                     ceil1, ceiling_c, terms1[w]);
-                            }
-                            if (taken != 0)
-                                add_to_columns<V>(inner, ceilings, lanes, cg, terms0, terms1);
-                        }
-                    };
-                    if (in_range)
-                        chunk(std::true_type());
-                    else
-                        chunk(std::false_type());
-                }
+                bound_group<V, E, Mc> group(S, inner, ceilings, g);
+                // g, or a full block below rb.
+                group.shared_columns(cb, diagonal ? g : cb + row_block);
                 if (diagonal)
-                    add_own_columns<V, E, Mc>(S, rows0, rows1, g, s0, s1);
-                V::store(inner + g, s0);
-                V::store(inner + g + W, s1);
-                V::store(ceilings + g, lane_dist_ceilings<V>(s0));
-                V::store(ceilings + g + W, lane_dist_ceilings<V>(s1));
+                    group.own_columns();
+                group.store();
             }
         }
     }
@@ -245,13 +278,7 @@ void bound_sums_for(const packed_table& S, double* inner, double* ceilings)
 template <class V, class E>
 void bound_sums(const packed_table& S, double* inner, double* ceilings)
 {
-    switch (S.Mp) {
-    case 1: bound_sums_for<V, E, 1>(S, inner, ceilings); break;
-    case 2: bound_sums_for<V, E, 2>(S, inner, ceilings); break;
-    case 4: bound_sums_for<V, E, 4>(S, inner, ceilings); break;
-    case 8: bound_sums_for<V, E, 8>(S, inner, ceilings); break;
-    default: bound_sums_for<V, E, 0>(S, inner, ceilings); break;
-    }
+    with_fixed_dimensions(S.Mp, [&](auto Mc) { bound_sums_for<V, E, decltype(Mc)::value>(S, inner, ceilings); });
 }
 
 } // namespace

@@ -22,8 +22,10 @@
 #pragma once
 
 #include "simd/lanes/always_inline.h"
+#include "simd/engine/fixed_dimensions.h"
+#include "simd/exp/constants.h"
 #include "simd/engine/packed_table.h"
-#include "simd/engine/skip_threshold.h"
+#include "simd/engine/terms.h"
 
 #include <cstddef>
 
@@ -47,17 +49,17 @@ struct lane_rows {
     lane_rows(const packed_table& S, int i0)
     {
         for (int k = 0; k < Mc; ++k) {
-            re[k] = V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
-            im[k] = V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+            re[k] = V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
+            im[k] = V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
         }
     }
     typename V::reg row_re(const packed_table& S, int i0, int k) const
     {
-        return Mc > 0 ? re[k] : V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+        return Mc > 0 ? re[k] : V::load(S.re + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
     }
     typename V::reg row_im(const packed_table& S, int i0, int k) const
     {
-        return Mc > 0 ? im[k] : V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.Lp + i0);
+        return Mc > 0 ? im[k] : V::load(S.im + static_cast<std::ptrdiff_t>(k) * S.stride + i0);
     }
 };
 
@@ -66,8 +68,8 @@ template <class V>
 struct table_column {
     const packed_table& S;
     int j;
-    typename V::reg re(int k) const { return V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
-    typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j]); }
+    typename V::reg re(int k) const { return V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.stride + j]); }
+    typename V::reg im(int k) const { return V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.stride + j]); }
 };
 
 // d = sum_k sq_k over the receive dimensions, lanes across the rows from i0,
@@ -107,8 +109,8 @@ struct difference_block {
         for (int jo = 0; jo < n; ++jo)
             SORVANE_UNROLL_DIMENSIONS
             for (int k = 0; k < Mc; ++k) {
-                re[jo][k] = V::sub(rows.re[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + jo]));
-                im[jo][k] = V::sub(rows.im[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.Lp + j0 + jo]));
+                re[jo][k] = V::sub(rows.re[k], V::set1(S.re[static_cast<std::ptrdiff_t>(k) * S.stride + j0 + jo]));
+                im[jo][k] = V::sub(rows.im[k], V::set1(S.im[static_cast<std::ptrdiff_t>(k) * S.stride + j0 + jo]));
             }
     }
     typename V::reg dr(int jo, int k) const { return re[jo][k]; }
@@ -128,12 +130,12 @@ struct difference_block<V, 0> {
     }
     typename V::reg dr(int jo, int k) const
     {
-        const double* re = S->re + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        const double* re = S->re + static_cast<std::ptrdiff_t>(k) * S->stride;
         return V::sub(V::load(re + i0), V::set1(re[j0 + jo]));
     }
     typename V::reg di(int jo, int k) const
     {
-        const double* im = S->im + static_cast<std::ptrdiff_t>(k) * S->Lp;
+        const double* im = S->im + static_cast<std::ptrdiff_t>(k) * S->stride;
         return V::sub(V::load(im + i0), V::set1(im[j0 + jo]));
     }
 };
@@ -144,41 +146,25 @@ struct difference_block<V, 0> {
 // than it saves.
 inline bool takes_first_look(int Mp) { return Mp >= 4; }
 
-// The argument floors of the lanes' sums: minus their skip thresholds. A
-// term exp(a) with a < floor cannot change its sum.
-template <class V>
-SORVANE_ALWAYS_INLINE typename V::reg lane_arg_floors(typename V::reg s)
+// The columns jo = 0 .. n - 1 of a block in increasing order: argument_of(jo,
+// a) forms column jo's argument into a (false where no lane needs its
+// term), take(a, jo) takes its terms. Software-pipelined: the next column's
+// argument is formed before this column's term is taken, so that the two
+// chains of dependent operations overlap.
+template <class V, class ArgumentOf, class Take>
+SORVANE_ALWAYS_INLINE void pipelined_columns(int n, const ArgumentOf& argument_of, const Take& take)
 {
-    return V::neg(lane_skip_thresholds<V>(s));
-}
-inline double arg_floor(double s) { return -skip_threshold(s); }
-
-// The lanes' term exp(a), a = -d, in the lanes whose term may change a sum
-// with argument floor floor_lanes (a >= floor, or a NaN), +0 in the others;
-// false where every lane's term is left out.
-template <class V, class E>
-SORVANE_ALWAYS_INLINE bool lane_terms(typename V::reg a, typename V::reg floor_lanes, typename V::reg& t)
-{
-    // exp(-1) stands in for the lanes whose term is replaced by +0: an
-    // argument on the vector exp's main path.
-    const typename V::reg skip = V::above(floor_lanes, a);   // false for NaN
-    const int skipped = V::mask(skip);
-    if (skipped == V::all_lanes)
-        return false;
-    if (skipped == 0)
-        t = E::exp(a);
-    else
-        t = V::blend(E::exp(V::blend(a, V::set1(-1.0), skip)), V::zero(), skip);
-    return true;
-}
-
-// One lane group's step at column j: adds exp(a) to s in the lanes whose
-// term may change their sum (a >= floor, or a NaN).
-template <class V, class E>
-SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg floor_lanes)
-{
-    typename V::reg t;
-    return lane_terms<V, E>(a, floor_lanes, t) ? V::add(s, t) : s;
+    typename V::reg a = V::zero(), a_next = V::zero();
+    bool needed = argument_of(0, a);
+    for (int jo = 0; jo + 1 < n; ++jo) {
+        const bool needed_next = argument_of(jo + 1, a_next);
+        if (needed)
+            take(a, jo);
+        a = a_next;
+        needed = needed_next;
+    }
+    if (needed)
+        take(a, n - 1);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#include "simd/exp/self_check.h"
+
+#include "simd/engine/rounding_mode.h"
+#include "simd/exp/check_inputs.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__GLIBC__)
+#include <gnu/libc-version.h>
+#endif
+
+bool glibc_exp_algorithm()
+{
+#if defined(__GLIBC__)
+    const char* version = gnu_get_libc_version();
+    char* end = nullptr;
+    const long major = std::strtol(version, &end, 10);
+    if (end == nullptr || *end != '.')
+        return false;
+    const long minor = std::strtol(end + 1, nullptr, 10);
+    return major > 2 || (major == 2 && minor >= 28);
+#else
+    return false;
+#endif
+}
+
+bool exp_lanes_match_platform(void (*lanes)(const double* x, double* y, int n))
+{
+    if (!rounds_to_nearest())
+        return false;
+    alignas(32) double x[exp_check_count];
+    alignas(32) double got[exp_check_count];
+    std::memcpy(x, exp_check_inputs, sizeof x);
+    lanes(x, got, exp_check_count);
+    bool same = true;
+    // The platform's exp through a pointer the compiler cannot see through,
+    // so that nothing of it is folded or inlined here.
+    double (*volatile platform_exp)(double) = std::exp;
+    double (*const f)(double) = platform_exp;
+    for (int k = 0; k < exp_check_count && same; ++k) {
+        const double want = f(x[k]);
+        same = std::memcmp(&want, &got[k], sizeof want) == 0;
+    }
+    return same;
+}
