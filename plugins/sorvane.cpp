@@ -5,7 +5,7 @@
 double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int sim_num, int Ns, int Nr, int T, int bits)
 {
-    return mutual_info_fast(H, X, noise_power, sim_num, Ns, Nr, T, bits);
+    return mutual_info_fast(H, X, noise_power, sim_num, {Ns, Nr, T, bits});
 }
 
 namespace {
@@ -15,7 +15,7 @@ double kernel(const kernel_call& c)
 }
 void plan(memory_plan& plan, const checked_sizes& c)
 {
-    plan_mutual_info(plan, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits);
+    plan_mutual_info(plan, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits});
 }
 const plugin_entry sorvane_entry = {5, "noise_power,Ns,and sim_num must be real", kernel, plan};
 } // namespace

@@ -6,7 +6,7 @@
 double cal_mutual_info_c(complex_row_matrix H, complex_row_matrix X, double noise_power,
                          int Ns, int Nr, int T, int bits)
 {
-    return lower_bound_fast(H, X, noise_power, Ns, Nr, T, bits);
+    return lower_bound_fast(H, X, noise_power, {Ns, Nr, T, bits});
 }
 
 namespace {
@@ -14,7 +14,7 @@ double kernel(const kernel_call& c)
 {
     return cal_mutual_info_c(c.H, c.X, c.noise_power, c.Ns, c.Nr, c.T, c.bits);
 }
-void plan(memory_plan& plan, const checked_sizes& c) { plan_lower_bound(plan, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits); }
+void plan(memory_plan& plan, const checked_sizes& c) { plan_lower_bound(plan, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits}); }
 const plugin_entry sorvane_floor_entry = {4, "noise_power and Ns must be real", kernel, plan};
 } // namespace
 

@@ -97,7 +97,7 @@ void gmi_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     memory_plan plan = machine_memory_plan();
     plan.add(labels_memory, sizeof(int), {2, L});
     plan_inputs(plan, c);
-    plan_gmi(plan, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits);
+    plan_gmi(plan, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits});
     const std::unique_ptr<int[]> labels = checked_labels(nrhs, prhs, L);
     complex_rows H;
     complex_rows X;
@@ -106,7 +106,7 @@ void gmi_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     std::unique_ptr<double[]> per_bit;
     guarded_creation([&] { per_bit.reset(new double[m]); }, "not enough memory for the per-bit rates");
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
-    mxGetPr(plhs[0])[0] = gmi_fast(H.get(), X.get(), c.noise_power, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits,
+    mxGetPr(plhs[0])[0] = gmi_fast(H.get(), X.get(), c.noise_power, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits},
                                     labels.get(), per_bit.get());
     // per_bit: a real 1 x m row, bit 1 the most significant of the label.
     if (nlhs > 1) {

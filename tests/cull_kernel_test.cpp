@@ -62,7 +62,8 @@ double bound_of(const problem& p, double noise_power, simd_path path, bool plain
     fill_rows(H, p.H);
     fill_rows(X, p.X);
     return plain ? lower_bound_plain(H.get(), X.get(), noise_power, p.Ns, p.Nr, p.T, p.bits)
-                 : lower_bound_fast(H.get(), X.get(), noise_power, p.Ns, p.Nr, p.T, p.bits, path, engine, chosen);
+                 : lower_bound_fast(H.get(), X.get(), noise_power, {p.Ns, p.Nr, p.T, p.bits},
+                                    {path, fill_gauss_noise, engine, chosen});
 }
 
 struct mc_outcome {
@@ -80,8 +81,8 @@ mc_outcome mc_of(const problem& p, double noise_power, int sim_num, simd_path pa
     stdout_capture capture;
     const double v =
         plain ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits)
-              : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, path,
-                                 fill_gauss_noise, engine, chosen);
+              : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits},
+                                 {path, fill_gauss_noise, engine, chosen});
     return {v, capture.finish()};
 }
 
@@ -111,8 +112,8 @@ gmi_outcome gmi_of(const problem& p, double noise_power, int sim_num, simd_path 
     stdout_capture capture;
     r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
                                 r.per_bit.data())
-                    : gmi_fast(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
-                               r.per_bit.data(), path, fill_gauss_noise, engine, chosen);
+                    : gmi_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits}, labels.data(),
+                               r.per_bit.data(), {path, fill_gauss_noise, engine, chosen});
     r.out = capture.finish();
     return r;
 }

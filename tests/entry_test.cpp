@@ -181,7 +181,7 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
     // and the inner sums.
     using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, int, int, int, int);
     const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, int Ns, int Nr, int T,
-                                 int bits) { return lower_bound_fast(H, X, np, Ns, Nr, T, bits); };
+                                 int bits) { return lower_bound_fast(H, X, np, {Ns, Nr, T, bits}); };
     const char* table = "not enough memory for the received constellation table";
     const struct { const char* name; bound_kernel kernel; std::vector<const char*> messages; } cases[] = {
         {"plain", lower_bound_plain, {table, table, table}},
@@ -279,10 +279,10 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
         const mxArray* H;
         void (*plan)(memory_plan&);
     } cases[] = {
-        {"sorvane", mexFunction, H.get(), [](memory_plan& p) { plan_mutual_info(p, 9, 1, Mp, 1, 13); }},
+        {"sorvane", mexFunction, H.get(), [](memory_plan& p) { plan_mutual_info(p, 9, {1, Mp, 1, 13}); }},
         {"sorvane_gmi", sorvane_gmi_mexFunction, H.get(), [](memory_plan& p) {
              p.add("", sizeof(int), {2, L});
-             plan_gmi(p, 9, 1, Mp, 1, 13);
+             plan_gmi(p, 9, {1, Mp, 1, 13});
          }},
     };
     for (const auto& c : cases) {
@@ -302,9 +302,9 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
     fill_rows(Hc, {{{1, 0.5}}, {{0.3, -0.2}}, {{-0.7, 0.1}}, {{0.2, 0.9}}});
     fill_rows(Xc, x);
     memory_plan plan(PTRDIFF_MAX);
-    plan_lower_bound(plan, 1, Mp, 1, 13);
+    plan_lower_bound(plan, {1, Mp, 1, 13});
     const std::ptrdiff_t before = live_bytes;
     peak_bytes = live_bytes;
-    lower_bound_fast(Hc.get(), Xc.get(), 0.01, 1, Mp, 1, 13);
+    lower_bound_fast(Hc.get(), Xc.get(), 0.01, {1, Mp, 1, 13});
     EXPECT_LE(peak_bytes - before, plan.total() + unplanned) << "sorvane_floor";
 }

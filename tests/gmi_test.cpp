@@ -58,8 +58,8 @@ gmi_run run_gmi(int which, const rows_list& h, const rows_list& x, double noise_
         r.gmi = gmi_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, labels.data(), r.per_bit.data(),
                           fill);
     else
-        r.gmi = gmi_fast(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, labels.data(), r.per_bit.data(),
-                         every_simd_path()[which], fill);
+        r.gmi = gmi_fast(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, labels.data(), r.per_bit.data(),
+                         {every_simd_path()[which], fill});
     r.out = capture.finish();
     r.next_draw = std::rand();
     return r;

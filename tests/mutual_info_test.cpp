@@ -173,8 +173,8 @@ std::vector<double> every_kernel(const rows_list& h, const rows_list& x, double 
         fill_rows(X, x);
         std::srand(seed);
         got.push_back(k < 0 ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, fill)
-                            : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits,
-                                               paths[k], fill));
+                            : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits},
+                                               {paths[k], fill}));
     }
     return got;
 }
@@ -363,7 +363,7 @@ namespace {
     H.create(1, 1);
     X.create(2, 1);
     try {
-        mutual_info_fast(H.get(), X.get(), 1.0, 8, 1, (1 << 29) + 1, 1, 1);
+        mutual_info_fast(H.get(), X.get(), 1.0, 8, {1, (1 << 29) + 1, 1, 1});
     } catch (const call_error& e) {
         std::_Exit(std::string(e.what()) == "not enough memory for the noise vector" ? 0 : 2);
     }

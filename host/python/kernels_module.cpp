@@ -38,6 +38,9 @@ using real_array = py::array_t<double, py::array::c_style>;
 // The limits of the plug-ins' 32-bit counts.
 constexpr long long index_limit = 1LL << 31;
 
+// The fast kernels' choices with the noise from the caller's generator state.
+const fast_options private_noise = {simd_path::automatic, fill_gauss_noise_private};
+
 [[noreturn]] void refuse(const std::string& text) { throw py::value_error(text); }
 
 // The dimensions of one call, checked as the plug-ins check them.
@@ -124,7 +127,7 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
     memory_plan plan = machine_memory_plan();
     plan.add("not enough memory for the estimates", sizeof(double), {batches});
     plan_inputs(plan, s);
-    plan_mutual_info(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    plan_mutual_info(plan, static_cast<int>(sim_num), {s.Ns, s.d.Nr, s.d.T, s.d.bits});
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
     std::vector<double> estimates(static_cast<std::size_t>(batches));
@@ -139,8 +142,7 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
         fill_rows(Hb, h, s.M, s.N);
         fill_rows(Xb, x, s.K, s.N);
         estimates[b] = mutual_info_fast(Hb.get(), Xb.get(), noise_power, static_cast<int>(sim_num),
-                                        s.Ns, s.d.Nr, s.d.T, s.d.bits, simd_path::automatic,
-                                        fill_gauss_noise_private);
+                                        {s.Ns, s.d.Nr, s.d.T, s.d.bits}, private_noise);
     }
     return estimates;
 }
@@ -150,7 +152,7 @@ double lower_bound(const complex_matrix& H, const complex_matrix& X, double nois
     const call_sizes s = checked_sizes(H, X, Ns);
     memory_plan plan = machine_memory_plan();
     plan_inputs(plan, s);
-    plan_lower_bound(plan, s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    plan_lower_bound(plan, {s.Ns, s.d.Nr, s.d.T, s.d.bits});
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
 
@@ -158,7 +160,7 @@ double lower_bound(const complex_matrix& H, const complex_matrix& X, double nois
     complex_rows Hc, Xc;
     fill_rows(Hc, h, s.M, s.N);
     fill_rows(Xc, x, s.K, s.N);
-    return lower_bound_fast(Hc.get(), Xc.get(), noise_power, s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    return lower_bound_fast(Hc.get(), Xc.get(), noise_power, {s.Ns, s.d.Nr, s.d.T, s.d.bits});
 }
 
 // A label value as the plug-in sorvane_gmi's messages show it.
@@ -228,7 +230,7 @@ std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const comple
     memory_plan plan = machine_memory_plan();
     plan.add(labels_memory, sizeof(int), {2, candidate_count(m)});
     plan_inputs(plan, s);
-    plan_gmi(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    plan_gmi(plan, static_cast<int>(sim_num), {s.Ns, s.d.Nr, s.d.T, s.d.bits});
     const std::vector<int> b = checked_labels(labels, candidate_count(m));
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
@@ -242,8 +244,8 @@ std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const comple
         complex_rows Hc, Xc;
         fill_rows(Hc, h, s.M, s.N);
         fill_rows(Xc, x, s.K, s.N);
-        rate = gmi_fast(Hc.get(), Xc.get(), noise_power, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T,
-                        s.d.bits, b.data(), per_bit.data(), simd_path::automatic, fill_gauss_noise_private);
+        rate = gmi_fast(Hc.get(), Xc.get(), noise_power, static_cast<int>(sim_num), {s.Ns, s.d.Nr, s.d.T, s.d.bits},
+                        b.data(), per_bit.data(), private_noise);
     }
     py::array_t<double> out(m);
     if (m > 0)

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/steps.h"
 #include "noise/noise_source.h"
 
 // The generalized mutual information with bit-metric decoding, in bits per

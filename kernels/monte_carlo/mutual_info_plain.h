@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/steps.h"
+#include "kernels/monte_carlo/mutual_info_result.h"
 #include "noise/noise_source.h"
 
 // The estimate, in bits per channel use, over sim_num draws of one unit-power
