@@ -33,7 +33,8 @@ function sorvane_build(outdir)
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   x86 = is_x86();
 
-  core = {'core/complex_rows.cpp', 'core/errors.cpp', 'core/memory_plan.cpp', 'core/received_table.cpp'};
+  core = {'core/call_checks.cpp', 'core/complex_rows.cpp', 'core/errors.cpp', 'core/memory_plan.cpp', ...
+          'core/received_table.cpp'};
   noise = {'noise/noise_source.cpp'};
   simd = {'simd/dispatch/simd_path.cpp', 'simd/engine/packed_table.cpp', 'simd/targets/row_sums_generic.cpp', ...
           'simd/culling/cull_index.cpp', 'simd/culling/cull_choice.cpp', 'simd/targets/cull_sums_generic.cpp'};

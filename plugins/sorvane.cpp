@@ -1,4 +1,5 @@
 // The plug-in sorvane: the Monte Carlo estimate of the mutual information.
+#include "core/call_checks.h"
 #include "host/mex/gateway.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 
@@ -17,7 +18,7 @@ void plan(memory_plan& plan, const checked_sizes& c)
 {
     plan_mutual_info(plan, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits});
 }
-const plugin_entry sorvane_entry = {5, "noise_power,Ns,and sim_num must be real", kernel, plan};
+const plugin_entry sorvane_entry = {5, monte_carlo_real_message, kernel, plan};
 } // namespace
 
 extern "C" SORVANE_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,

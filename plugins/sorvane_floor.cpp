@@ -1,5 +1,6 @@
 // The plug-in sorvane_floor: the closed-form lower bound on the mutual
 // information.
+#include "core/call_checks.h"
 #include "host/mex/gateway.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
 
@@ -15,7 +16,7 @@ double kernel(const kernel_call& c)
     return cal_mutual_info_c(c.H, c.X, c.noise_power, c.Ns, c.Nr, c.T, c.bits);
 }
 void plan(memory_plan& plan, const checked_sizes& c) { plan_lower_bound(plan, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits}); }
-const plugin_entry sorvane_floor_entry = {4, "noise_power and Ns must be real", kernel, plan};
+const plugin_entry sorvane_floor_entry = {4, bound_real_message, kernel, plan};
 } // namespace
 
 extern "C" SORVANE_MEX_EXPORT void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
