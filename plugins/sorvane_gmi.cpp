@@ -40,37 +40,39 @@ std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
     return labels;
 }
 
-const plugin_entry sorvane_gmi_entry = {5, monte_carlo_real_message, nullptr, nullptr, 6, 2};
+const plugin_entry sorvane_gmi_inputs = {5, monte_carlo_real_message, 6, 2};
+
+// The per-bit rates as the second output, a real 1 x m row, bit 1 the most
+// significant of the label.
+void store_per_bit(mxArray* plhs[], const double* per_bit, int m)
+{
+    plhs[1] = mxCreateDoubleMatrix(1, m, mxREAL);
+    double* out = mxGetPr(plhs[1]);
+    for (int k = 0; k < m; ++k)
+        out[k] = per_bit[k];
+}
 
 void gmi_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    const checked_sizes c = check_inputs(sorvane_gmi_entry, nlhs, nrhs, prhs);
-    const used_dimensions dim = derive_used_dimensions(c.Ns, c.dim.Nr, c.dim.T, c.dim.bits);
-    const int m = dim.m;
-    const int L = dim.L;
+    const checked_sizes c = check_inputs(sorvane_gmi_inputs, nlhs, nrhs, prhs);
+    const used_dimensions dim = derive_used_dimensions(dims_of(c));
     // The labels and their check's first sightings, the copies and the
     // kernel's arrays, counted before any is created.
     memory_plan plan = machine_memory_plan();
-    plan.add(labels_memory, sizeof(int), {2, L});
+    plan.add(labels_memory, sizeof(int), {2, dim.L});
     plan_inputs(plan, c);
-    plan_gmi(plan, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits});
-    const std::unique_ptr<int[]> labels = checked_labels(nrhs, prhs, L);
+    plan_gmi(plan, c.sim_num, dims_of(c));
+    const std::unique_ptr<int[]> labels = checked_labels(nrhs, prhs, dim.L);
     complex_rows H;
     complex_rows X;
     copy_inputs(c, H, X);
 
     std::unique_ptr<double[]> per_bit;
-    guarded_creation([&] { per_bit.reset(new double[m]); }, "not enough memory for the per-bit rates");
-    plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
-    mxGetPr(plhs[0])[0] = gmi_fast(H.get(), X.get(), c.noise_power, c.sim_num, {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits},
-                                    labels.get(), per_bit.get());
-    // per_bit: a real 1 x m row, bit 1 the most significant of the label.
-    if (nlhs > 1) {
-        plhs[1] = mxCreateDoubleMatrix(1, m, mxREAL);
-        double* out = mxGetPr(plhs[1]);
-        for (int k = 0; k < m; ++k)
-            out[k] = per_bit[k];
-    }
+    guarded_creation([&] { per_bit.reset(new double[dim.m]); }, "not enough memory for the per-bit rates");
+    double* out = scalar_output(plhs);
+    *out = gmi_fast(H.get(), X.get(), c.noise_power, c.sim_num, dims_of(c), labels.get(), per_bit.get());
+    if (nlhs > 1)
+        store_per_bit(plhs, per_bit.get(), dim.m);
 }
 
 } // namespace

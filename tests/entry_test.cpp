@@ -218,27 +218,32 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 }
 
 namespace {
-double throws_kernel_error(const kernel_call&) { throw call_error("NaN occours 1."); }
-double throws_foreign(const kernel_call&) { throw 42; }
-void plans_nothing(memory_plan&, const checked_sizes&) {}
-
-const plugin_entry* entry_under_test = nullptr;
+// A plug-in body that checks and copies a call as sorvane's does, then fails
+// in its kernel with `failure`.
+void (*failure)() = nullptr;
+void fails_in_kernel(const void*, int nlhs, mxArray*[], int nrhs, const mxArray* prhs[])
+{
+    const checked_sizes c = check_inputs({5, "noise_power,Ns,and sim_num must be real"}, nlhs, nrhs, prhs);
+    complex_rows H;
+    complex_rows X;
+    copy_inputs(c, H, X);
+    failure();
+}
 void entry_function(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    run_entry(*entry_under_test, nlhs, plhs, nrhs, prhs);
+    run_guarded(fails_in_kernel, nullptr, nlhs, plhs, nrhs, prhs);
 }
 } // namespace
 
 TEST(EntryErrors, KernelFailuresCrossOnceWithTheirTextAndReleaseEverything)
 {
     sorvane_inputs in;
-    const struct { double (*kernel)(const kernel_call&); const char* text; } cases[] = {
-        {throws_kernel_error, "NaN occours 1."},
-        {throws_foreign, "unexpected internal error"},
+    const struct { void (*failure)(); const char* text; } cases[] = {
+        {[] { throw call_error("NaN occours 1."); }, "NaN occours 1."},
+        {[] { throw 42; }, "unexpected internal error"},
     };
     for (const auto& c : cases) {
-        const plugin_entry entry = {5, "noise_power,Ns,and sim_num must be real", c.kernel, plans_nothing};
-        entry_under_test = &entry;
+        failure = c.failure;
         target = entry_function;
         fail_at = 0;
         const host_result r = call_host(counted, 1, in.args());

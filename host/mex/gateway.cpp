@@ -105,35 +105,8 @@ void plan_inputs(memory_plan& plan, const checked_sizes& c)
     plan.add_complex_rows(inputs_memory, c.K, c.N);
 }
 
-namespace {
-
-void call(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+double* scalar_output(mxArray* plhs[])
 {
-    const checked_sizes c = check_inputs(plugin, nlhs, nrhs, prhs);
-    memory_plan plan = machine_memory_plan();
-    plan_inputs(plan, c);
-    plugin.plan(plan, c);
-    complex_rows H;
-    complex_rows X;
-    copy_inputs(c, H, X);
-
     plhs[0] = mxCreateDoubleMatrix(1, 1, mxREAL);
-    double* out = mxGetPr(plhs[0]);
-    const kernel_call k = {H.get(), X.get(), c.noise_power, c.sim_num, c.Ns, c.dim.Nr, c.dim.T, c.dim.bits};
-    out[0] = plugin.kernel(k);
-    H.release();
-    X.release();
-}
-
-void kernel_body(const void* context, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
-{
-    call(*static_cast<const plugin_entry*>(context), nlhs, plhs, nrhs, prhs);
-}
-
-} // namespace
-
-void run_entry(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
-               const mxArray* prhs[])
-{
-    run_guarded(kernel_body, &plugin, nlhs, plhs, nrhs, prhs);
+    return mxGetPr(plhs[0]);
 }
