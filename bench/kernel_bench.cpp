@@ -551,7 +551,7 @@ bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
                 };
             };
             const measured plain = run_once(p, [&](complex_row_matrix H, complex_row_matrix X) {
-                return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit[0].data());
+                return gmi_plain(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit[0].data());
             });
             const side_by_side r = measure(p, repeats,
                                            {shipped(sum_engine::row_sums, 1, nullptr),
@@ -604,7 +604,7 @@ bool gmi_table(simd_path path, bool check)
             const double np = std::pow(10.0, -snr / 10.0);
             const std::vector<measured> r = measure_all(p, check ? 1 : 5, {
                 [&](complex_row_matrix H, complex_row_matrix X) {
-                    return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit.data());
+                    return gmi_plain(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit.data());
                 },
                 [&](complex_row_matrix H, complex_row_matrix X) {
                     return gmi_fast(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit.data(), {path});
@@ -978,11 +978,11 @@ int main(int argc, char** argv)
                 if (!large) {
                     if (mc)
                         plain = [&](complex_row_matrix H, complex_row_matrix X) {
-                            return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
+                            return mutual_info_plain(H, X, noise_power, draws, {p.Ns, p.Nr, p.T, p.bits});
                         };
                     else
                         plain = [&](complex_row_matrix H, complex_row_matrix X) {
-                            return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
+                            return lower_bound_plain(H, X, noise_power, {p.Ns, p.Nr, p.T, p.bits});
                         };
                 }
                 // The check leaves today's engine to the automatic choice

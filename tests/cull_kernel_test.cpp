@@ -61,7 +61,7 @@ double bound_of(const problem& p, double noise_power, simd_path path, bool plain
     complex_rows H, X;
     fill_rows(H, p.H);
     fill_rows(X, p.X);
-    return plain ? lower_bound_plain(H.get(), X.get(), noise_power, p.Ns, p.Nr, p.T, p.bits)
+    return plain ? lower_bound_plain(H.get(), X.get(), noise_power, {p.Ns, p.Nr, p.T, p.bits})
                  : lower_bound_fast(H.get(), X.get(), noise_power, {p.Ns, p.Nr, p.T, p.bits},
                                     {path, fill_gauss_noise, engine, chosen});
 }
@@ -80,7 +80,7 @@ mc_outcome mc_of(const problem& p, double noise_power, int sim_num, simd_path pa
     std::srand(20261224);
     stdout_capture capture;
     const double v =
-        plain ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits)
+        plain ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits})
               : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits},
                                  {path, fill_gauss_noise, engine, chosen});
     return {v, capture.finish()};
@@ -110,7 +110,7 @@ gmi_outcome gmi_of(const problem& p, double noise_power, int sim_num, simd_path 
     gmi_outcome r{0.0, std::vector<double>(m), ""};
     std::srand(20261224);
     stdout_capture capture;
-    r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
+    r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits}, labels.data(),
                                 r.per_bit.data())
                     : gmi_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits}, labels.data(),
                                r.per_bit.data(), {path, fill_gauss_noise, engine, chosen});

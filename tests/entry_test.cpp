@@ -179,9 +179,10 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
     // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
     // and the inner sums.
-    using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, int, int, int, int);
-    const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, int Ns, int Nr, int T,
-                                 int bits) { return lower_bound_fast(H, X, np, {Ns, Nr, T, bits}); };
+    using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, const kernel_dims&);
+    const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, const kernel_dims& k) {
+        return lower_bound_fast(H, X, np, k);
+    };
     const char* table = "not enough memory for the received constellation table";
     const struct { const char* name; bound_kernel kernel; std::vector<const char*> messages; } cases[] = {
         {"plain", lower_bound_plain, {table, table, table}},
@@ -198,7 +199,7 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
             fail_countdown = static_cast<long>(n);
             char error[128] = "";
             try {
-                c.kernel(H.get(), X.get(), 1.0, 1, 1, 1, 1);
+                c.kernel(H.get(), X.get(), 1.0, {1, 1, 1, 1});
             } catch (const call_error& e) {
                 std::snprintf(error, sizeof error, "%s", e.what());
             }

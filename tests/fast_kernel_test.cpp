@@ -69,7 +69,7 @@ double floor_plain(const problem& p, double noise_power, dims d)
     complex_rows H, X;
     fill_rows(H, p.H);
     fill_rows(X, p.X);
-    return lower_bound_plain(H.get(), X.get(), noise_power, d.Ns, d.Nr, d.T, d.bits);
+    return lower_bound_plain(H.get(), X.get(), noise_power, {d.Ns, d.Nr, d.T, d.bits});
 }
 
 double floor_fast(const problem& p, double noise_power, dims d, simd_path path)
@@ -83,8 +83,9 @@ double floor_fast(const problem& p, double noise_power, dims d, simd_path path)
 // The fast Monte Carlo kernel on `path`, called as the plain one is.
 auto mc_fast_on(simd_path path)
 {
-    return [path](complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr, int T,
-                  int bits) { return mutual_info_fast(H, X, noise_power, sim_num, {Ns, Nr, T, bits}, {path}); };
+    return [path](complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, const kernel_dims& k) {
+        return mutual_info_fast(H, X, noise_power, sim_num, k, {path});
+    };
 }
 
 struct mc_outcome {
@@ -100,7 +101,7 @@ mc_outcome mc_run(const problem& p, double noise_power, int sim_num, dims d, Ker
     fill_rows(X, p.X);
     std::srand(20261222);
     stdout_capture capture;
-    const double v = kernel(H.get(), X.get(), noise_power, sim_num, d.Ns, d.Nr, d.T, d.bits);
+    const double v = kernel(H.get(), X.get(), noise_power, sim_num, kernel_dims{d.Ns, d.Nr, d.T, d.bits});
     return {v, capture.finish()};
 }
 

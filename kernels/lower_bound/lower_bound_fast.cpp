@@ -30,7 +30,7 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
                         const fast_options& o)
 {
     if (!rounds_to_nearest())
-        return lower_bound_plain(H, X, noise_power, k.Ns, k.Nr, k.T, k.bits);
+        return lower_bound_plain(H, X, noise_power, k);
     const used_dimensions dim = derive_used_dimensions(k);
     const int Mp = dim.Mp;
     const int L = dim.L;

@@ -50,7 +50,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // The plain kernel builds its own table: another rounding mode leaves
     // before any is built.
     if (!rounds_to_nearest())
-        return mutual_info_plain(H, X, noise_power, sim_num, k.Ns, k.Nr, k.T, k.bits, o.fill);
+        return mutual_info_plain(H, X, noise_power, sim_num, k, o.fill);
     const used_dimensions dim = derive_used_dimensions(k);
     const int Mp = dim.Mp;
     const int L = dim.L;
