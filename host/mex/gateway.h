@@ -33,7 +33,7 @@ struct plugin_entry {
 
 // The checks of a call in their order: the input and output counts, the
 // first `inputs` inputs' complexity, class, emptiness, sizes and values.
-// Each refusal is a call_error with its text.
+// Each refusal is a `refusal` with its text.
 checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[]);
 
 // Copies chnl_eq and sym_mod_mat, checked by check_inputs, into H (M x N)
