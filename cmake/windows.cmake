@@ -20,7 +20,7 @@ target_link_options(mex PRIVATE -static -Wl,--export-all-symbols -Wl,--exclude-l
 find_program(MINGW_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
 set(HOST_IMPORT_LIBS "")
 foreach(lib mx mex)
-    set(def ${PROJECT_SOURCE_DIR}/mex/windows/lib${lib}.def)
+    set(def ${PROJECT_SOURCE_DIR}/host/mex/windows/lib${lib}.def)
     set(implib ${CMAKE_BINARY_DIR}/host_import/lib${lib}.a)
     add_custom_command(OUTPUT ${implib}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host_import
