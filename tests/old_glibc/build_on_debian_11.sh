@@ -20,7 +20,7 @@ work=$build/old_glibc
 root=$work/bullseye
 
 bash "$here/make_root.sh" "$build" || exit $?
-for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 host/python/sorvane/__init__.py; do
+for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 python/sorvane/__init__.py; do
     [ -f "$build/$f" ] || { echo "FAIL: $build/$f missing: build this machine's plug-ins and module first"; exit 1; }
 done
 

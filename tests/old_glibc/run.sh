@@ -20,8 +20,8 @@ echo "chroot: $(chroot "$root" ldd --version | head -n 1)"
 
 inside=$root/sorvane
 rm -rf "$inside"
-mkdir -p "$inside/src/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
-cp -r "$src/mex/." "$inside/src/mex/"
+mkdir -p "$inside/src/host/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
+cp -r "$src/host/mex/." "$inside/src/host/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
 cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
    "$inside/plugins/"

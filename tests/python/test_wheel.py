@@ -92,7 +92,7 @@ def test_wheel_builds_installs_and_runs(work):
     run(python, "-m", "pip", "install", "--no-index", wheel)
     site = Path(run(python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))").strip())
     package = called_outside(python, site)
-    print(run("bash", SOURCE_DIR / "python" / "check_manylinux.sh", package / f"_kernels{suffix}"))
+    print(run("bash", SOURCE_DIR / "host" / "python" / "check_manylinux.sh", package / f"_kernels{suffix}"))
 
 
 def test_pip_installs_the_source_tree(work):
