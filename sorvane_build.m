@@ -33,7 +33,9 @@ function sorvane_build(outdir)
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   x86 = is_x86();
 
-  core = {'core/complex_rows.cpp', 'core/memory_plan.cpp', 'core/received_table.cpp'};
+  core = {'core/call_checks.cpp', 'core/complex_rows.cpp', 'core/errors.cpp', 'core/memory_plan.cpp', ...
+          'core/received_table.cpp'};
+  noise = {'noise/noise_source.cpp'};
   simd = {'simd/dispatch/simd_path.cpp', 'simd/dispatch/engines.cpp', 'simd/exp/self_check.cpp', ...
           'simd/engine/packed_table.cpp', 'simd/culling/cull_index.cpp', 'simd/culling/cull_choice.cpp', ...
           'simd/targets/generic.cpp'};
@@ -41,15 +43,16 @@ function sorvane_build(outdir)
     simd = [simd, {'simd/targets/sse2.cpp', 'simd/targets/avx2_fma.cpp'}];
   end
   gateway = {'host/mex/gateway.cpp', 'host/mex/run_guarded.cpp'};
-  monte_carlo = {'noise/noise_source.cpp', 'kernels/monte_carlo/mc_steps.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
+  kernels_common = {'kernels/common/steps.cpp', 'kernels/common/draw_batches.cpp'};
+  monte_carlo = {'kernels/monte_carlo/mutual_info_result.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
                  'kernels/monte_carlo/mutual_info_fast.cpp'};
   gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
   lower_bound = {'kernels/lower_bound/lower_bound_plain.cpp', 'kernels/lower_bound/lower_bound_fast.cpp'};
   plugins = {
-    'sorvane',       [{'plugins/sorvane.cpp'}, gateway, monte_carlo, simd, core]
-    'sorvane_floor', [{'plugins/sorvane_floor.cpp'}, gateway, lower_bound, simd, core]
+    'sorvane',       [{'plugins/sorvane.cpp'}, gateway, monte_carlo, kernels_common, simd, noise, core]
+    'sorvane_floor', [{'plugins/sorvane_floor.cpp'}, gateway, lower_bound, simd, noise, core]
     'sorvane_seed',  [{'plugins/sorvane_seed.cpp', 'host/mex/run_guarded.cpp', 'host/mex/seed_entry.cpp'}, core]
-    'sorvane_gmi',   [{'plugins/sorvane_gmi.cpp'}, gateway, gmi, monte_carlo, simd, core]
+    'sorvane_gmi',   [{'plugins/sorvane_gmi.cpp'}, gateway, gmi, kernels_common, simd, noise, core]
   };
 
   objdir = tempname();

@@ -39,7 +39,7 @@
 #include "simd/engine/packed_table.h"
 #include "simd/dispatch/simd_path.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/steps.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "noise/noise_source.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
@@ -475,12 +475,12 @@ bool gmi_cull_table(simd_path path, bool check, int repeats, double& slowest)
             sum_engine chosen = sum_engine::automatic;
             const auto shipped = [&](sum_engine engine, int k, sum_engine* out) -> kernel_fn {
                 return [&, engine, k, out](complex_row_matrix H, complex_row_matrix X) {
-                    return gmi_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit[k].data(), path,
-                                    fill_gauss_noise, engine, out);
+                    return gmi_fast(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit[k].data(),
+                                    {path, fill_gauss_noise, engine, out});
                 };
             };
             const measured plain = run_once(p, [&](complex_row_matrix H, complex_row_matrix X) {
-                return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit[0].data());
+                return gmi_plain(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit[0].data());
             });
             const side_by_side r = measure(p, repeats,
                                            {shipped(sum_engine::row_sums, 1, nullptr),
@@ -533,13 +533,13 @@ bool gmi_table(simd_path path, bool check)
             const double np = std::pow(10.0, -snr / 10.0);
             const std::vector<measured> r = measure_all(p, check ? 1 : 5, {
                 [&](complex_row_matrix H, complex_row_matrix X) {
-                    return gmi_plain(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit.data());
+                    return gmi_plain(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit.data());
                 },
                 [&](complex_row_matrix H, complex_row_matrix X) {
-                    return gmi_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, labels.data(), per_bit.data(), path);
+                    return gmi_fast(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, labels.data(), per_bit.data(), {path});
                 },
                 [&](complex_row_matrix H, complex_row_matrix X) {
-                    return mutual_info_fast(H, X, np, draws, p.Ns, p.Nr, p.T, p.bits, path);
+                    return mutual_info_fast(H, X, np, draws, {p.Ns, p.Nr, p.T, p.bits}, {path});
                 },
             });
             const bool identical = std::memcmp(&r[0].value, &r[1].value, sizeof(double)) == 0;
@@ -756,22 +756,23 @@ int main(int argc, char** argv)
                 const auto shipped = [&](sum_engine engine, sum_engine* out) -> kernel_fn {
                     if (mc)
                         return [&, engine, out](complex_row_matrix H, complex_row_matrix X) {
-                            return mutual_info_fast(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits, path,
-                                                    fill_gauss_noise, engine, out);
+                            return mutual_info_fast(H, X, noise_power, draws, {p.Ns, p.Nr, p.T, p.bits},
+                                                    {path, fill_gauss_noise, engine, out});
                         };
                     return [&, engine, out](complex_row_matrix H, complex_row_matrix X) {
-                        return lower_bound_fast(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits, path, engine, out);
+                        return lower_bound_fast(H, X, noise_power, {p.Ns, p.Nr, p.T, p.bits},
+                                                {path, fill_gauss_noise, engine, out});
                     };
                 };
                 kernel_fn plain;
                 if (!large) {
                     if (mc)
                         plain = [&](complex_row_matrix H, complex_row_matrix X) {
-                            return mutual_info_plain(H, X, noise_power, draws, p.Ns, p.Nr, p.T, p.bits);
+                            return mutual_info_plain(H, X, noise_power, draws, {p.Ns, p.Nr, p.T, p.bits});
                         };
                     else
                         plain = [&](complex_row_matrix H, complex_row_matrix X) {
-                            return lower_bound_plain(H, X, noise_power, p.Ns, p.Nr, p.T, p.bits);
+                            return lower_bound_plain(H, X, noise_power, {p.Ns, p.Nr, p.T, p.bits});
                         };
                 }
                 // The check leaves the row-sum engine to the automatic choice

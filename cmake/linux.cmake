@@ -55,8 +55,10 @@ add_mex_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
 add_mex_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
-# The same sources against Octave's installed headers, with its default
-# separate storage of complex arrays. Octave resolves the host functions from
+# The host files (plugins/, host/mex) compiled against Octave's installed
+# headers, with its default separate storage of complex arrays, and linked
+# with the same static kernel libraries as the .mexa64 files (no kernel file
+# includes a host header, so SORVANE_HOST_OCTAVE does not change them). Octave resolves the host functions from
 # its own process and shares its libstdc++ with the plug-in.
 if(NOT SORVANE_NATIVE_ONLY)
     find_program(MKOCTFILE mkoctfile)
@@ -75,9 +77,10 @@ if(MKOCTFILE)
     target_compile_definitions(sorvane_host_octave INTERFACE SORVANE_HOST_OCTAVE)
     target_include_directories(sorvane_host_octave INTERFACE ${OCTAVE_INCLUDE_DIRS})
 
-    function(add_octave_plugin name)
+    # add_octave_plugin(name kernel_lib host sources...)
+    function(add_octave_plugin name kernel_lib)
         add_library(${name}_octave MODULE ${ARGN})
-        target_link_libraries(${name}_octave PRIVATE sorvane_host_octave sorvane_core)
+        target_link_libraries(${name}_octave PRIVATE sorvane_host_octave ${kernel_lib} sorvane_core)
         set_target_properties(${name}_octave PROPERTIES
             OUTPUT_NAME ${name}
             PREFIX ""
@@ -87,18 +90,10 @@ if(MKOCTFILE)
         target_link_options(${name}_octave PRIVATE
             -Wl,-Bsymbolic -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/plugin.map)
     endfunction()
-    # The entry points are compiled against Octave's header; the kernels and
-    # the SIMD engines include nothing of a host, so the plug-ins take their
-    # objects from the libraries above, each compiled once, in the order of
-    # their sources.
-    set(simd_objects $<TARGET_OBJECTS:sorvane_simd>)
-    set(mc_objects $<TARGET_OBJECTS:sorvane_mc>)
-    add_octave_plugin(sorvane plugins/sorvane.cpp ${GATEWAY_SOURCES} ${mc_objects} ${simd_objects})
-    add_octave_plugin(sorvane_floor plugins/sorvane_floor.cpp ${GATEWAY_SOURCES} $<TARGET_OBJECTS:sorvane_lb>
-                      ${simd_objects})
-    add_octave_plugin(sorvane_seed plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
-    add_octave_plugin(sorvane_gmi plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES} $<TARGET_OBJECTS:sorvane_gmi_kernel>
-                      ${mc_objects} ${simd_objects})
+    add_octave_plugin(sorvane sorvane_mc plugins/sorvane.cpp ${GATEWAY_SOURCES})
+    add_octave_plugin(sorvane_floor sorvane_lb plugins/sorvane_floor.cpp ${GATEWAY_SOURCES})
+    add_octave_plugin(sorvane_seed sorvane_core plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
+    add_octave_plugin(sorvane_gmi sorvane_gmi_kernel plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES})
     # What scripts/main.sh builds: the four Octave plug-ins, which with the
     # .m files of toolbox/ are all that the examples call in Octave.
     add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave)

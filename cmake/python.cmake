@@ -42,7 +42,7 @@ set(SORVANE_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
 # NO_EXTRAS: none of pybind11's optimisation flags; the kernels keep the
 # build's own.
 pybind11_add_module(sorvane_python MODULE NO_EXTRAS host/python/kernels_module.cpp)
-target_link_libraries(sorvane_python PRIVATE sorvane_gmi_kernel sorvane_mc sorvane_lb sorvane_private_noise sorvane_simd sorvane_core)
+target_link_libraries(sorvane_python PRIVATE sorvane_gmi_kernel sorvane_mc sorvane_lb)
 target_compile_definitions(sorvane_python PRIVATE SORVANE_VERSION="${PROJECT_VERSION}")
 set_target_properties(sorvane_python PROPERTIES
     OUTPUT_NAME _kernels

@@ -3,7 +3,6 @@
 #include "ln2.h"
 
 #include <cmath>
-#include <iostream>
 #include <new>
 
 void new_complex_rows(complex_row_matrix& matrix, int rows, int cols)
@@ -48,9 +47,4 @@ int bits_per_dimension(int K, int N)
     // 29.000000000000004), so truncation yields k.
     const int log2_K = static_cast<int>(std::log(static_cast<double>(K)) / ln_2);
     return log2_K / N;
-}
-
-void report_allocation_failure(const std::exception& e)
-{
-    std::cout << "Standard exception: " << e.what() << std::endl;
 }

@@ -1,11 +1,9 @@
-// Complex row matrices, the dimension rules and the allocation-failure report
-// shared by both plug-ins.
+// Complex row matrices and their owner, and the counts derived from sizes.
 #pragma once
 
+#include "core/errors.h"
+
 #include <complex>
-#include <exception>
-#include <stdexcept>
-#include <string>
 
 // An array of row pointers, each to its own zero-filled array of complex
 // numbers. The matrix does not know its size: its creator keeps both counts.
@@ -29,30 +27,6 @@ int candidate_count(int exponent);
 // bits = trunc(ln K / ln 2) / N: the bits carried by each transmit dimension
 // when K candidate vectors of N entries are supplied. Valid for K >= 1, N >= 1.
 int bits_per_dimension(int K, int N);
-
-// The one line written when memory cannot be had:
-// "Standard exception: " + what(), ended with std::endl.
-void report_allocation_failure(const std::exception& e);
-
-// A failure that ends the host call; its text is what the caller sees.
-// Thrown inside the plug-in, caught once at the entry point.
-struct call_error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// Runs `create` as one guarded region: a std::exception leaving it is
-// reported with report_allocation_failure and turned into a call_error
-// carrying `message`. Whatever `create` made must be held by owners.
-template <class Create>
-void guarded_creation(Create&& create, const char* message)
-{
-    try {
-        create();
-    } catch (const std::exception& e) {
-        report_allocation_failure(e);
-        throw call_error(message);
-    }
-}
 
 // Owns a complex row matrix together with the row count it was created
 // with, so that every exit, an exception included, releases it, a partly

@@ -2,7 +2,7 @@
 // truncate toward zero.
 #pragma once
 
-#include "complex_rows.h"
+#include "core/complex_rows.h"
 
 // What the entry point derives from the host's sizes M x N (chnl_eq), K
 // (rows of sym_mod_mat) and the truncated Ns, in this order:
@@ -23,12 +23,18 @@ inline entry_dimensions derive_entry_dimensions(int M, int N, int K, int Ns)
     return d;
 }
 
+// m = N'*bits, N' = Ns*T: the label bits of a candidate, L = 2^m. The
+// product is formed in 64 bits, so that the entry's check of m < 31 cannot
+// overflow itself; the size checks imply m <= log2 K < 31.
+inline long long label_bits(int Ns, int T, int bits) { return static_cast<long long>(Ns) * T * bits; }
+
 // What each kernel recomputes from the counts it is passed:
 // N' = Ns*T used transmit dimensions, M' = Nr*T used receive dimensions,
-// L = 2^(N'*bits) candidates.
+// m = N'*bits label bits, L = 2^m candidates.
 struct used_dimensions {
     int Np;
     int Mp;
+    int m;
     int L;
 };
 
@@ -37,6 +43,7 @@ inline used_dimensions derive_used_dimensions(int Ns, int Nr, int T, int bits)
     used_dimensions d;
     d.Np = Ns * T;
     d.Mp = Nr * T;
-    d.L = candidate_count(d.Np * bits);
+    d.m = static_cast<int>(label_bits(Ns, T, bits));
+    d.L = candidate_count(d.m);
     return d;
 }

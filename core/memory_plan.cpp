@@ -88,7 +88,7 @@ void memory_plan::add(const char* message, std::ptrdiff_t size, std::initializer
     const std::ptrdiff_t total = bytes < 0 || bytes > most - total_ ? -1 : total_ + bytes;
     if (total < 0 || total > limit_) {
         report_allocation_failure(refused_plan(total, limit_));
-        throw call_error(message);
+        throw allocation_error(message);
     }
     total_ = total;
 }

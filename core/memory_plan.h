@@ -25,7 +25,7 @@ public:
     // Counts one array of the product of `counts` elements of `size` bytes
     // each (all non-negative), whose creation fails with `message`. Where
     // the product overflows or the running total passes the limit, the
-    // allocation-failure report is written and a call_error carrying
+    // allocation-failure report is written and an allocation_error carrying
     // `message` is thrown, as if that creation had failed.
     void add(const char* message, std::ptrdiff_t size, std::initializer_list<std::ptrdiff_t> counts);
 

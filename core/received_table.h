@@ -17,7 +17,8 @@ std::complex<double> row_dot(const std::complex<double>* h, const std::complex<d
 // Creates S (L x Mp) in a guarded region, normalises H, then fills
 // S[i][j] = row_dot(H[j], X[i], Np). The caller owns S and releases it with
 // delete_complex_rows(S, L). When S cannot be created the allocation-failure
-// report is written, the partial table is released and call_error is thrown.
+// report is written, the partial table is released and allocation_error is
+// thrown.
 complex_row_matrix build_received_table(complex_row_matrix H, complex_row_matrix X,
                                         double noise_power, int L, int Mp, int Np);
 

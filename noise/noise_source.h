@@ -42,5 +42,8 @@ void fill_gauss_noise_from(Draw& draw, int bound, std::complex<double>* out, dou
     }
 }
 
+// A noise source: fills out[0..count-1] with `scale` times its samples.
+using noise_fill = void (*)(std::complex<double>* out, double scale, int count);
+
 // The shipped source: the platform's rand() and RAND_MAX, never seeded here.
 void fill_gauss_noise(std::complex<double>* out, double scale, int count);

@@ -237,7 +237,7 @@ TEST(MemoryPlan, RefusesAtTheArrayThatPassesTheLimit)
         try {
             for (const array& a : c.arrays)
                 plan.add(a.message, a.size, {a.counts[0], a.counts[1], a.counts[2]});
-        } catch (const call_error& e) {
+        } catch (const allocation_error& e) {
             refused = e.what();
         }
         EXPECT_EQ(capture.finish(), c.report) << c.name;

@@ -40,8 +40,9 @@ double bound_of(const qam_problem& p, double noise_power, simd_path path, bool p
     complex_rows H, X;
     fill_rows(H, p.H);
     fill_rows(X, p.X);
-    return plain ? lower_bound_plain(H.get(), X.get(), noise_power, p.Ns, p.Nr, p.T, p.bits)
-                 : lower_bound_fast(H.get(), X.get(), noise_power, p.Ns, p.Nr, p.T, p.bits, path, engine, chosen);
+    return plain ? lower_bound_plain(H.get(), X.get(), noise_power, {p.Ns, p.Nr, p.T, p.bits})
+                 : lower_bound_fast(H.get(), X.get(), noise_power, {p.Ns, p.Nr, p.T, p.bits},
+                                    {path, fill_gauss_noise, engine, chosen});
 }
 
 struct mc_outcome {
@@ -58,9 +59,9 @@ mc_outcome mc_of(const qam_problem& p, double noise_power, int sim_num, simd_pat
     std::srand(20261224);
     stdout_capture capture;
     const double v =
-        plain ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits)
-              : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, path,
-                                 fill_gauss_noise, engine, chosen);
+        plain ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits})
+              : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits},
+                                 {path, fill_gauss_noise, engine, chosen});
     return {v, capture.finish()};
 }
 
@@ -88,10 +89,10 @@ gmi_outcome gmi_of(const qam_problem& p, double noise_power, int sim_num, simd_p
     gmi_outcome r{0.0, std::vector<double>(m), ""};
     std::srand(20261224);
     stdout_capture capture;
-    r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
+    r.value = plain ? gmi_plain(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits}, labels.data(),
                                 r.per_bit.data())
-                    : gmi_fast(H.get(), X.get(), noise_power, sim_num, p.Ns, p.Nr, p.T, p.bits, labels.data(),
-                               r.per_bit.data(), path, fill_gauss_noise, engine, chosen);
+                    : gmi_fast(H.get(), X.get(), noise_power, sim_num, {p.Ns, p.Nr, p.T, p.bits}, labels.data(),
+                               r.per_bit.data(), {path, fill_gauss_noise, engine, chosen});
     r.out = capture.finish();
     return r;
 }

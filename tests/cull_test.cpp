@@ -12,7 +12,7 @@
 #include "simd/culling/cull_index.h"
 #include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/steps.h"
 #include "support.h"
 
 #include <cmath>

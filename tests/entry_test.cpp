@@ -179,9 +179,10 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
     // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
     // and the inner sums.
-    using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, int, int, int, int);
-    const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, int Ns, int Nr, int T,
-                                 int bits) { return lower_bound_fast(H, X, np, Ns, Nr, T, bits); };
+    using bound_kernel = double (*)(complex_row_matrix, complex_row_matrix, double, const kernel_dims&);
+    const bound_kernel fast = [](complex_row_matrix H, complex_row_matrix X, double np, const kernel_dims& k) {
+        return lower_bound_fast(H, X, np, k);
+    };
     const char* table = "not enough memory for the received constellation table";
     const struct { const char* name; bound_kernel kernel; std::vector<const char*> messages; } cases[] = {
         {"plain", lower_bound_plain, {table, table, table}},
@@ -198,7 +199,7 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
             fail_countdown = static_cast<long>(n);
             char error[128] = "";
             try {
-                c.kernel(H.get(), X.get(), 1.0, 1, 1, 1, 1);
+                c.kernel(H.get(), X.get(), 1.0, {1, 1, 1, 1});
             } catch (const call_error& e) {
                 std::snprintf(error, sizeof error, "%s", e.what());
             }
@@ -218,27 +219,32 @@ TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 }
 
 namespace {
-double throws_kernel_error(const kernel_call&) { throw call_error("NaN occours 1."); }
-double throws_foreign(const kernel_call&) { throw 42; }
-void plans_nothing(memory_plan&, const checked_sizes&) {}
-
-const plugin_entry* entry_under_test = nullptr;
+// A plug-in body that checks and copies a call as sorvane's does, then fails
+// in its kernel with `failure`.
+void (*failure)() = nullptr;
+void fails_in_kernel(const void*, int nlhs, mxArray*[], int nrhs, const mxArray* prhs[])
+{
+    const checked_sizes c = check_inputs({5, "noise_power,Ns,and sim_num must be real"}, nlhs, nrhs, prhs);
+    complex_rows H;
+    complex_rows X;
+    copy_inputs(c, H, X);
+    failure();
+}
 void entry_function(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
 {
-    run_entry(*entry_under_test, nlhs, plhs, nrhs, prhs);
+    run_guarded(fails_in_kernel, nullptr, nlhs, plhs, nrhs, prhs);
 }
 } // namespace
 
 TEST(EntryErrors, KernelFailuresCrossOnceWithTheirTextAndReleaseEverything)
 {
     sorvane_inputs in;
-    const struct { double (*kernel)(const kernel_call&); const char* text; } cases[] = {
-        {throws_kernel_error, "NaN occours 1."},
-        {throws_foreign, "unexpected internal error"},
+    const struct { void (*failure)(); const char* text; } cases[] = {
+        {[] { throw call_error("NaN occours 1."); }, "NaN occours 1."},
+        {[] { throw 42; }, "unexpected internal error"},
     };
     for (const auto& c : cases) {
-        const plugin_entry entry = {5, "noise_power,Ns,and sim_num must be real", c.kernel, plans_nothing};
-        entry_under_test = &entry;
+        failure = c.failure;
         target = entry_function;
         fail_at = 0;
         const host_result r = call_host(counted, 1, in.args());
@@ -279,10 +285,10 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
         const mxArray* H;
         void (*plan)(memory_plan&);
     } cases[] = {
-        {"sorvane", mexFunction, H.get(), [](memory_plan& p) { plan_mutual_info(p, 9, 1, Mp, 1, 13); }},
+        {"sorvane", mexFunction, H.get(), [](memory_plan& p) { plan_mutual_info(p, 9, {1, Mp, 1, 13}); }},
         {"sorvane_gmi", sorvane_gmi_mexFunction, H.get(), [](memory_plan& p) {
              p.add("", sizeof(int), {2, L});
-             plan_gmi(p, 9, 1, Mp, 1, 13);
+             plan_gmi(p, 9, {1, Mp, 1, 13});
          }},
     };
     for (const auto& c : cases) {
@@ -302,9 +308,9 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
     fill_rows(Hc, {{{1, 0.5}}, {{0.3, -0.2}}, {{-0.7, 0.1}}, {{0.2, 0.9}}});
     fill_rows(Xc, x);
     memory_plan plan(PTRDIFF_MAX);
-    plan_lower_bound(plan, 1, Mp, 1, 13);
+    plan_lower_bound(plan, {1, Mp, 1, 13});
     const std::ptrdiff_t before = live_bytes;
     peak_bytes = live_bytes;
-    lower_bound_fast(Hc.get(), Xc.get(), 0.01, 1, Mp, 1, 13);
+    lower_bound_fast(Hc.get(), Xc.get(), 0.01, {1, Mp, 1, 13});
     EXPECT_LE(peak_bytes - before, plan.total() + unplanned) << "sorvane_floor";
 }

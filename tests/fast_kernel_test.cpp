@@ -31,7 +31,7 @@ double floor_plain(const problem& p, double noise_power, dims d)
     complex_rows H, X;
     fill_rows(H, p.H);
     fill_rows(X, p.X);
-    return lower_bound_plain(H.get(), X.get(), noise_power, d.Ns, d.Nr, d.T, d.bits);
+    return lower_bound_plain(H.get(), X.get(), noise_power, {d.Ns, d.Nr, d.T, d.bits});
 }
 
 double floor_fast(const problem& p, double noise_power, dims d, simd_path path)
@@ -39,7 +39,15 @@ double floor_fast(const problem& p, double noise_power, dims d, simd_path path)
     complex_rows H, X;
     fill_rows(H, p.H);
     fill_rows(X, p.X);
-    return lower_bound_fast(H.get(), X.get(), noise_power, d.Ns, d.Nr, d.T, d.bits, path);
+    return lower_bound_fast(H.get(), X.get(), noise_power, {d.Ns, d.Nr, d.T, d.bits}, {path});
+}
+
+// The fast Monte Carlo kernel on `path`, called as the plain one is.
+auto mc_fast_on(simd_path path)
+{
+    return [path](complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, const kernel_dims& k) {
+        return mutual_info_fast(H, X, noise_power, sim_num, k, {path});
+    };
 }
 
 struct mc_outcome {
@@ -55,7 +63,7 @@ mc_outcome mc_run(const problem& p, double noise_power, int sim_num, dims d, Ker
     fill_rows(X, p.X);
     std::srand(20261222);
     stdout_capture capture;
-    const double v = kernel(H.get(), X.get(), noise_power, sim_num, d.Ns, d.Nr, d.T, d.bits);
+    const double v = kernel(H.get(), X.get(), noise_power, sim_num, kernel_dims{d.Ns, d.Nr, d.T, d.bits});
     return {v, capture.finish()};
 }
 
@@ -93,9 +101,7 @@ TEST(FastKernels, MonteCarloMatchesPlainOnEveryPath)
                 const mc_outcome expected = mc_run(p, noise_power, s.sim_num, d,
                     [](auto... a) { return mutual_info_plain(a...); });
                 for (simd_path path : paths()) {
-                    const mc_outcome got = mc_run(p, noise_power, s.sim_num, d, [path](auto... a) {
-                        return mutual_info_fast(a..., path);
-                    });
+                    const mc_outcome got = mc_run(p, noise_power, s.sim_num, d, mc_fast_on(path));
                     EXPECT_TRUE(same_bits(expected.value, got.value))
                         << s.name << (qam ? " QPSK" : " normal") << " at " << snr << " dB, " << path_name(path);
                     EXPECT_EQ(expected.out, got.out);
@@ -121,9 +127,8 @@ TEST(FastKernels, LargestAlphabetMatchesPlain)
         const mc_outcome mc = mc_run(p, noise_power, 1, d, [](auto... a) { return mutual_info_plain(a...); });
         for (simd_path path : paths()) {
             EXPECT_TRUE(same_bits(expected, floor_fast(p, noise_power, d, path))) << snr << " " << path_name(path);
-            EXPECT_TRUE(same_bits(mc.value, mc_run(p, noise_power, 1, d, [path](auto... a) {
-                                      return mutual_info_fast(a..., path);
-                                  }).value)) << snr << " " << path_name(path);
+            EXPECT_TRUE(same_bits(mc.value, mc_run(p, noise_power, 1, d, mc_fast_on(path)).value))
+                << snr << " " << path_name(path);
         }
     }
 }
@@ -152,7 +157,7 @@ TEST(FastKernels, NonFiniteDataAndEdgeCountsMatchPlain)
                     const mc_outcome a = mc_run(v.second, noise_power, sim_num, d,
                                                 [](auto... x) { return mutual_info_plain(x...); });
                     const mc_outcome b = mc_run(v.second, noise_power, sim_num, d,
-                                                [path](auto... x) { return mutual_info_fast(x..., path); });
+                                                mc_fast_on(path));
                     EXPECT_TRUE(same_bits(a.value, b.value)) << v.first << " sim_num " << sim_num;
                     EXPECT_EQ(a.out, b.out) << v.first << " sim_num " << sim_num;
                 }
@@ -164,7 +169,7 @@ TEST(FastKernels, NonFiniteDataAndEdgeCountsMatchPlain)
             EXPECT_TRUE(same_bits(floor_plain(clean, noise_power, d), floor_fast(clean, noise_power, d, path)))
                 << noise_power << " " << path_name(path);
             const mc_outcome a = mc_run(clean, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
-            const mc_outcome b = mc_run(clean, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+            const mc_outcome b = mc_run(clean, noise_power, 2, d, mc_fast_on(path));
             EXPECT_TRUE(same_bits(a.value, b.value)) << noise_power << " " << path_name(path);
             EXPECT_EQ(a.out, b.out);
         }
@@ -178,7 +183,7 @@ TEST(FastKernels, UnderflowedRowsMatchPlain)
     const dims d = derive(s);
     for (simd_path path : paths()) {
         const mc_outcome a = mc_run(p, 0.01, 3, d, [](auto... x) { return mutual_info_plain(x...); });
-        const mc_outcome b = mc_run(p, 0.01, 3, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+        const mc_outcome b = mc_run(p, 0.01, 3, d, mc_fast_on(path));
         EXPECT_TRUE(std::isfinite(a.value));
         EXPECT_TRUE(same_bits(a.value, b.value)) << path_name(path);
     }
@@ -219,7 +224,7 @@ TEST(FastKernels, NonFiniteLaterDimensionMatchesPlain)
                     << "variant " << n << " " << path_name(path);
                 const mc_outcome a = mc_run(p, noise_power, 2, d, [](auto... x) { return mutual_info_plain(x...); });
                 const mc_outcome b =
-                    mc_run(p, noise_power, 2, d, [path](auto... x) { return mutual_info_fast(x..., path); });
+                    mc_run(p, noise_power, 2, d, mc_fast_on(path));
                 EXPECT_TRUE(same_bits(a.value, b.value)) << "variant " << n << " " << path_name(path);
             }
     }
@@ -244,9 +249,7 @@ TEST(FastKernels, EveryFloatingPointEnvironmentGivesThePlainBits)
                     [](auto... a) { return mutual_info_plain(a...); });
                 for (simd_path path : paths()) {
                     const double floor_got = floor_fast(p, noise_power, d, path);
-                    const mc_outcome mc_got = mc_run(p, noise_power, s.sim_num, d, [path](auto... a) {
-                        return mutual_info_fast(a..., path);
-                    });
+                    const mc_outcome mc_got = mc_run(p, noise_power, s.sim_num, d, mc_fast_on(path));
                     EXPECT_TRUE(same_bits(floor_expected, floor_got))
                         << env.name << ", bound, " << s.name << " at " << snr << " dB, " << path_name(path);
                     EXPECT_TRUE(same_bits(mc_expected.value, mc_got.value))

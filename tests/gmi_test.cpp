@@ -55,11 +55,11 @@ gmi_run run_gmi(int which, const rows_list& h, const rows_list& x, double noise_
     std::srand(seed);
     stdout_capture capture;
     if (which < 0)
-        r.gmi = gmi_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, labels.data(), r.per_bit.data(),
+        r.gmi = gmi_plain(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, labels.data(), r.per_bit.data(),
                           fill);
     else
-        r.gmi = gmi_fast(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, labels.data(), r.per_bit.data(),
-                         every_simd_path()[which], fill);
+        r.gmi = gmi_fast(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, labels.data(), r.per_bit.data(),
+                         {every_simd_path()[which], fill});
     r.out = capture.finish();
     r.next_draw = std::rand();
     return r;
@@ -83,7 +83,7 @@ double plain_mi(const rows_list& h, const rows_list& x, double noise_power, int 
     fill_rows(H, h);
     fill_rows(X, x);
     std::srand(seed);
-    return mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, fill);
+    return mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, fill);
 }
 
 // Noise of a scripted energy on the real axis: n_0 = sqrt(scripted_energy).

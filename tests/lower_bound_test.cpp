@@ -22,7 +22,7 @@ double bound(const rows_list& h, const rows_list& x, double noise_power, int Ns,
     complex_rows H, X;
     fill_rows(H, h);
     fill_rows(X, x);
-    return lower_bound_plain(H.get(), X.get(), noise_power, Ns, Nr, T, bits);
+    return lower_bound_plain(H.get(), X.get(), noise_power, {Ns, Nr, T, bits});
 }
 
 } // namespace

@@ -24,7 +24,7 @@ outcome estimate(const rows_list& h, const rows_list& x, double noise_power, int
     fill_rows(H, h);
     fill_rows(X, x);
     stdout_capture capture;
-    const double value = mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, fill);
+    const double value = mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, fill);
     return {value, capture.finish()};
 }
 
@@ -172,9 +172,9 @@ std::vector<double> every_kernel(const rows_list& h, const rows_list& x, double 
         fill_rows(H, h);
         fill_rows(X, x);
         std::srand(seed);
-        got.push_back(k < 0 ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits, fill)
-                            : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, Ns, Nr, T, bits,
-                                               paths[k], fill));
+        got.push_back(k < 0 ? mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits}, fill)
+                            : mutual_info_fast(H.get(), X.get(), noise_power, sim_num, {Ns, Nr, T, bits},
+                                               {paths[k], fill}));
     }
     return got;
 }
@@ -334,7 +334,7 @@ TEST(MutualInfo, AgreesWithQuadratureWithinFourStandardErrors)
         complex_rows H, X;
         fill_rows(H, {{{1, 0}}});
         fill_rows(X, column(q));
-        const double bound = lower_bound_plain(H.get(), X.get(), noise_power, 1, 1, 1, c.bits);
+        const double bound = lower_bound_plain(H.get(), X.get(), noise_power, {1, 1, 1, c.bits});
         std::printf("%2d-QAM %5.1f dB: estimate %.6f, se %.2e, quadrature %.6f, bound %.6f\n",
                     c.order, c.snr_db, got, se, ref.mi, bound);
         EXPECT_NEAR(got, ref.mi, 4.0 * se) << c.order << "-QAM at " << c.snr_db << " dB";
@@ -363,7 +363,7 @@ namespace {
     H.create(1, 1);
     X.create(2, 1);
     try {
-        mutual_info_fast(H.get(), X.get(), 1.0, 8, 1, (1 << 29) + 1, 1, 1);
+        mutual_info_fast(H.get(), X.get(), 1.0, 8, {1, (1 << 29) + 1, 1, 1});
     } catch (const call_error& e) {
         std::_Exit(std::string(e.what()) == "not enough memory for the noise vector" ? 0 : 2);
     }

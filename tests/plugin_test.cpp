@@ -241,7 +241,7 @@ double plain_bound(const rows_list& h, const rows_list& x, double noise_power, i
     fill_rows(X, x);
     const entry_dimensions d = derive_entry_dimensions(static_cast<int>(h.size()), static_cast<int>(h[0].size()),
                                                        static_cast<int>(x.size()), Ns);
-    return lower_bound_plain(H.get(), X.get(), noise_power, Ns, d.Nr, d.T, d.bits);
+    return lower_bound_plain(H.get(), X.get(), noise_power, {Ns, d.Nr, d.T, d.bits});
 }
 
 // 2 x 2 with the QPSK pairs (L = 16, the scalar exp) and with the 16-QAM

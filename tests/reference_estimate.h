@@ -17,5 +17,5 @@ inline double plain_estimate(const rows_list& h, const rows_list& x, double nois
     const entry_dimensions d = derive_entry_dimensions(static_cast<int>(h.size()), static_cast<int>(h[0].size()),
                                                        static_cast<int>(x.size()), Ns);
     std::srand(seed);
-    return mutual_info_plain(H.get(), X.get(), noise_power, sim_num, Ns, d.Nr, d.T, d.bits);
+    return mutual_info_plain(H.get(), X.get(), noise_power, sim_num, {Ns, d.Nr, d.T, d.bits});
 }

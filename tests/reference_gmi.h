@@ -31,6 +31,6 @@ inline gmi_outcome plain_gmi(const rows_list& h, const rows_list& x, double nois
     gmi_outcome r;
     r.per_bit.resize(m);
     std::srand(seed);
-    r.gmi = gmi_plain(H.get(), X.get(), noise_power, sim_num, Ns, d.Nr, d.T, d.bits, labels.data(), r.per_bit.data());
+    r.gmi = gmi_plain(H.get(), X.get(), noise_power, sim_num, {Ns, d.Nr, d.T, d.bits}, labels.data(), r.per_bit.data());
     return r;
 }

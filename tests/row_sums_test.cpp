@@ -7,7 +7,7 @@
 #include "core/received_table.h"
 #include "simd/engine/packed_table.h"
 #include "simd/dispatch/engines.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/steps.h"
 #include "support.h"
 
 #include <cmath>

@@ -4,19 +4,8 @@
 #include "core/complex_rows.h"
 #include "core/dimensions.h"
 #include "core/memory_plan.h"
+#include "kernels/common/options.h"
 #include "host/mex/mex_api.h"
-
-// What the entry point hands to a plug-in's kernel.
-struct kernel_call {
-    complex_row_matrix H;
-    complex_row_matrix X;
-    double noise_power;
-    int sim_num;
-    int Ns;
-    int Nr;
-    int T;
-    int bits;
-};
 
 // What the checks of the first `inputs` inputs derive from them, and the
 // host's data they point to.
@@ -34,20 +23,17 @@ struct checked_sizes {
     const double* X_im;
 };
 
-// How the plug-ins differ at the entry point.
+// A plug-in's inputs as the gateway checks them.
 struct plugin_entry {
-    int inputs;                 // 5 for sorvane (sim_num is read), 4 for sorvane_floor
+    int inputs;                 // 5 for sorvane and sorvane_gmi (sim_num is read), 4 for sorvane_floor
     const char* real_message;   // refusal for a complex scalar input
-    double (*kernel)(const kernel_call& call);
-    // Counts the kernel's arrays for the checked call into a plan.
-    void (*plan)(memory_plan& plan, const checked_sizes& c);
     int most_inputs = 0;        // above `inputs`: optional inputs the plug-in checks itself
     int most_outputs = 1;       // outputs from 1 to this many may be asked for
 };
 
 // The checks of a call in their order: the input and output counts, the
 // first `inputs` inputs' complexity, class, emptiness, sizes and values.
-// Each refusal is a call_error with its text.
+// Each refusal is a `refusal` with its text.
 checked_sizes check_inputs(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* prhs[]);
 
 // Copies chnl_eq and sym_mod_mat, checked by check_inputs, into H (M x N)
@@ -56,7 +42,17 @@ void copy_inputs(const checked_sizes& c, complex_rows& H, complex_rows& X);
 // Counts those copies into `plan`.
 void plan_inputs(memory_plan& plan, const checked_sizes& c);
 
-// The work of one host call. Every failure inside is a C++ exception.
+// The kernels' counts of a checked call.
+inline kernel_dims dims_of(const checked_sizes& c) { return {c.Ns, c.dim.Nr, c.dim.T, c.dim.bits}; }
+
+// Creates the call's first output, a real 1 x 1 array, and returns where its
+// value goes.
+double* scalar_output(mxArray* plhs[]);
+
+// The work of one host call: a plug-in's body checks the call
+// (check_inputs and its own checks), counts what it will create into a
+// memory_plan against the machine's memory, copies the inputs, runs its
+// kernel and stores the outputs. Every failure inside is a C++ exception.
 using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int nrhs,
                             const mxArray* prhs[]);
 
@@ -67,12 +63,3 @@ using entry_body = void (*)(const void* context, int nlhs, mxArray* plhs[], int 
 // plug-in leaves this function, and errno is left as the caller had it.
 void run_guarded(entry_body body, const void* context, int nlhs, mxArray* plhs[], int nrhs,
                  const mxArray* prhs[]);
-
-// One host call: checks it, refuses it where the copies and the kernel's
-// arrays together would exceed the machine's memory, copies chnl_eq and
-// sym_mod_mat into H and X, runs the kernel and stores its result as the
-// real 1 x 1 output. Every failure inside is a C++ exception; it is caught here, every owner releases
-// what it took, and only then does the one call to mexErrMsgTxt end the call.
-// No C++ exception of the plug-in leaves this function.
-void run_entry(const plugin_entry& plugin, int nlhs, mxArray* plhs[], int nrhs,
-               const mxArray* prhs[]);

@@ -1,11 +1,10 @@
 #include "host/mex/seed_entry.h"
 
-#include "core/complex_rows.h"
-
-#include <cmath>
+#include "core/call_checks.h"
+#include "core/errors.h"
 
 namespace {
-[[noreturn]] void refuse(const char* text) { throw call_error(text); }
+[[noreturn]] void refuse(const char* text) { throw refusal(text); }
 } // namespace
 
 unsigned checked_seed(int nlhs, int nrhs, const mxArray* prhs[])
@@ -16,7 +15,7 @@ unsigned checked_seed(int nlhs, int nrhs, const mxArray* prhs[])
         refuse("sorvane_seed returns nothing: call it as a statement, sorvane_seed(seed)");
     const mxArray* a = prhs[0];
     if (mxIsComplex(a))
-        refuse("seed must be real");
+        refuse(seed_real_message);
     if (!mxIsDouble(a) || mxIsSparse(a))
         refuse("seed must be a full double scalar");
     const size_t count = mxGetNumberOfElements(a);
@@ -24,14 +23,5 @@ unsigned checked_seed(int nlhs, int nrhs, const mxArray* prhs[])
         refuse("seed must not be empty");
     if (count != 1)
         refuse("seed must be a scalar, not an array");
-    const double seed = mxGetPr(a)[0];
-    if (!std::isfinite(seed))
-        refuse("seed must be finite, not NaN or Inf");
-    if (seed != std::trunc(seed))
-        refuse("seed must be an integer");
-    if (seed < 0.0)
-        refuse("seed must not be negative");
-    if (seed > 4294967295.0)
-        refuse("seed must be at most 2^32 - 1 = 4294967295");
-    return static_cast<unsigned>(seed);
+    return checked_seed_value(mxGetPr(a)[0]);
 }

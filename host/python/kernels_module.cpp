@@ -3,6 +3,7 @@
 // over C-order complex128 matrices; this file checks the sizes with the
 // plug-ins' own messages, copies the data, and runs the kernels with the
 // GIL released. A C++ exception leaves here only as a Python exception.
+#include "core/call_checks.h"
 #include "core/complex_rows.h"
 #include "core/dimensions.h"
 #include "core/glibc_rand.h"
@@ -16,10 +17,8 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
 #include <complex>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -35,10 +34,10 @@ namespace {
 using complex_matrix = py::array_t<std::complex<double>, py::array::c_style>;
 using real_array = py::array_t<double, py::array::c_style>;
 
-// The limits of the plug-ins' 32-bit counts.
-constexpr long long index_limit = 1LL << 31;
+// The fast kernels' choices with the noise from the caller's generator state.
+const fast_options private_noise = {simd_path::automatic, fill_gauss_noise_private};
 
-[[noreturn]] void refuse(const std::string& text) { throw py::value_error(text); }
+[[noreturn]] void refuse(const std::string& text) { throw refusal(text); }
 
 // The dimensions of one call, checked as the plug-ins check them.
 struct call_sizes {
@@ -51,30 +50,20 @@ call_sizes checked_sizes(const complex_matrix& H, const complex_matrix& X, long 
 {
     if (H.ndim() != 2 || X.ndim() != 2)
         refuse("chnl_eq and sym_mod_mat must be 2-D arrays");
-    const long long M = H.shape(0), N = H.shape(1), K = X.shape(0);
-    if (N == 0)
-        refuse("chnl_eq must have at least one column");
-    if (M >= index_limit || N >= index_limit || M * N >= index_limit)
-        refuse("chnl_eq must have fewer than 2^31 elements");
-    if (K == 0)
-        refuse("sym_mod_mat must have at least one row");
-    if (X.shape(1) < N)
-        refuse("sym_mod_mat must have at least as many columns as chnl_eq");
-    if (K >= index_limit || K * N >= index_limit)
-        refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
-    if (Ns < 1 || Ns > N)
-        refuse("Ns must be finite and between 1 and the number of columns of chnl_eq");
+    const std::size_t M = H.shape(0), N = H.shape(1), K = X.shape(0);
+    check_channel_sizes(M, N);
+    check_candidate_sizes(K, X.shape(1), N);
     call_sizes s;
     s.M = static_cast<int>(M);
     s.N = static_cast<int>(N);
     s.K = static_cast<int>(K);
-    s.Ns = static_cast<int>(Ns);
-    s.d = derive_entry_dimensions(s.M, s.N, s.K, s.Ns);
-    // Implied by the size limits (N'*bits <= log2 K < 31).
-    if (static_cast<long long>(s.Ns) * s.d.T * s.d.bits >= 31)
-        refuse("sym_mod_mat must give fewer than 2^31 candidates");
+    s.Ns = checked_Ns(static_cast<double>(Ns), s.N);
+    s.d = checked_dimensions(s.M, s.N, s.K, s.Ns);
     return s;
 }
+
+// The kernels' counts of a checked call.
+kernel_dims dims_of(const call_sizes& s) { return {s.Ns, s.d.Nr, s.d.T, s.d.bits}; }
 
 const char* const inputs_memory = "not enough memory for chnl_eq and sym_mod_mat";
 const char* const labels_memory = "not enough memory for the labels";
@@ -117,14 +106,13 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
                                        std::uint32_t seed, int batches)
 {
     const call_sizes s = checked_sizes(H, X, Ns);
-    if (sim_num < 0 || sim_num >= index_limit)
-        refuse("sim_num must be finite, not negative and below 2^31");
+    const int draws = checked_sim_num(static_cast<double>(sim_num));
     if (batches < 1)
         refuse("batches must be at least 1");
     memory_plan plan = machine_memory_plan();
     plan.add("not enough memory for the estimates", sizeof(double), {batches});
     plan_inputs(plan, s);
-    plan_mutual_info(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    plan_mutual_info(plan, draws, dims_of(s));
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
     std::vector<double> estimates(static_cast<std::size_t>(batches));
@@ -138,9 +126,8 @@ std::vector<double> mutual_information(const complex_matrix& H, const complex_ma
         complex_rows Hb, Xb;
         fill_rows(Hb, h, s.M, s.N);
         fill_rows(Xb, x, s.K, s.N);
-        estimates[b] = mutual_info_fast(Hb.get(), Xb.get(), noise_power, static_cast<int>(sim_num),
-                                        s.Ns, s.d.Nr, s.d.T, s.d.bits, simd_path::automatic,
-                                        fill_gauss_noise_private);
+        estimates[b] = mutual_info_fast(Hb.get(), Xb.get(), noise_power, draws,
+                                        dims_of(s), private_noise);
     }
     return estimates;
 }
@@ -150,7 +137,7 @@ double lower_bound(const complex_matrix& H, const complex_matrix& X, double nois
     const call_sizes s = checked_sizes(H, X, Ns);
     memory_plan plan = machine_memory_plan();
     plan_inputs(plan, s);
-    plan_lower_bound(plan, s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    plan_lower_bound(plan, dims_of(s));
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
 
@@ -158,22 +145,8 @@ double lower_bound(const complex_matrix& H, const complex_matrix& X, double nois
     complex_rows Hc, Xc;
     fill_rows(Hc, h, s.M, s.N);
     fill_rows(Xc, x, s.K, s.N);
-    return lower_bound_fast(Hc.get(), Xc.get(), noise_power, s.Ns, s.d.Nr, s.d.T, s.d.bits);
+    return lower_bound_fast(Hc.get(), Xc.get(), noise_power, dims_of(s));
 }
-
-// A label value as the plug-in sorvane_gmi's messages show it.
-std::string shown(double v)
-{
-    if (std::isnan(v))
-        return "NaN";
-    if (std::isinf(v))
-        return v > 0 ? "Inf" : "-Inf";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    return text;
-}
-
-std::string at(int i) { return "labels(" + std::to_string(i + 1) + ")"; }
 
 // The labels of the L candidates, checked as the plug-in sorvane_gmi checks
 // them, with its messages, in its order: length, shape, then element by
@@ -189,31 +162,14 @@ std::vector<int> checked_labels(const std::optional<real_array>& given, int L)
         return labels;
     }
     const real_array& a = *given;
-    if (a.size() != L)
-        refuse("labels must have one element for each of the L = " + std::to_string(L) +
-               " candidates, not " + std::to_string(a.size()));
+    check_label_count(static_cast<std::size_t>(a.size()), L);
     int long_dimensions = 0;
     for (py::ssize_t k = 0; k < a.ndim(); ++k)
         long_dimensions += a.shape(k) > 1;
-    if (long_dimensions > 1)
-        refuse("labels must be a vector, not a matrix");
-    const double* v = a.data();
-    for (int i = 0; i < L; ++i) {
-        if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
-            refuse("labels must be integers: " + at(i) + " is " + shown(v[i]));
-        if (v[i] < 0.0 || v[i] > L - 1)
-            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i) + " is " +
-                   shown(v[i]));
-        labels[i] = static_cast<int>(v[i]);
-    }
-    // Where each label was first seen, -1 for none yet.
-    std::vector<int> first(static_cast<std::size_t>(L), -1);
-    for (int i = 0; i < L; ++i) {
-        if (first[labels[i]] >= 0)
-            refuse("labels must be distinct: " + at(first[labels[i]]) + " and " + at(i) + " are both " +
-                   std::to_string(labels[i]));
-        first[labels[i]] = i;
-    }
+    check_label_shape(long_dimensions <= 1);
+    read_labels(a.data(), L, labels.data());
+    std::vector<int> first(static_cast<std::size_t>(L));
+    check_distinct_labels(labels.data(), L, first.data());
     return labels;
 }
 
@@ -222,14 +178,14 @@ std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const comple
                                            const std::optional<real_array>& labels)
 {
     const call_sizes s = checked_sizes(H, X, Ns);
-    if (sim_num < 0 || sim_num >= index_limit)
-        refuse("sim_num must be finite, not negative and below 2^31");
-    const int m = s.Ns * s.d.T * s.d.bits;
+    const int draws = checked_sim_num(static_cast<double>(sim_num));
+    const used_dimensions dim = derive_used_dimensions(dims_of(s));
+    const int m = dim.m;
     memory_plan plan = machine_memory_plan();
-    plan.add(labels_memory, sizeof(int), {2, candidate_count(m)});
+    plan.add(labels_memory, sizeof(int), {2, dim.L});
     plan_inputs(plan, s);
-    plan_gmi(plan, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T, s.d.bits);
-    const std::vector<int> b = checked_labels(labels, candidate_count(m));
+    plan_gmi(plan, draws, dims_of(s));
+    const std::vector<int> b = checked_labels(labels, dim.L);
     const std::vector<std::complex<double>> h = first_columns(H, s.M, s.N);
     const std::vector<std::complex<double>> x = first_columns(X, s.K, s.N);
     // per_bit(k): label bit k, k = 0 the most significant.
@@ -242,8 +198,8 @@ std::pair<double, py::array_t<double>> gmi(const complex_matrix& H, const comple
         complex_rows Hc, Xc;
         fill_rows(Hc, h, s.M, s.N);
         fill_rows(Xc, x, s.K, s.N);
-        rate = gmi_fast(Hc.get(), Xc.get(), noise_power, static_cast<int>(sim_num), s.Ns, s.d.Nr, s.d.T,
-                        s.d.bits, b.data(), per_bit.data(), simd_path::automatic, fill_gauss_noise_private);
+        rate = gmi_fast(Hc.get(), Xc.get(), noise_power, draws, dims_of(s),
+                        b.data(), per_bit.data(), private_noise);
     }
     py::array_t<double> out(m);
     if (m > 0)
@@ -274,17 +230,30 @@ PYBIND11_MODULE(_kernels, m)
     m.attr("__version__") = SORVANE_VERSION;
     m.attr("rand_max") = glibc_rand_max;
 
-    // What the kernels throw ends the call as a Python exception: memory
-    // that could not be had as MemoryError, the rest with its text.
+    // The texts that the package's own checks share with the plug-ins.
+    m.attr("monte_carlo_real_message") = monte_carlo_real_message;
+    m.attr("bound_real_message") = bound_real_message;
+    m.attr("seed_max") = static_cast<unsigned long long>(seed_max);
+    m.attr("seed_real_message") = seed_real_message;
+    m.attr("seed_integer_message") = seed_integer_message;
+    m.attr("seed_negative_message") = seed_negative_message;
+    m.attr("seed_too_large_message") = seed_too_large_message;
+
+    // What the kernels throw ends the call as a Python exception, with its
+    // text: memory that could not be had as MemoryError, a refused call as
+    // ValueError, the rest as RuntimeError.
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p)
                 std::rethrow_exception(p);
         } catch (const std::bad_alloc&) {
             PyErr_SetString(PyExc_MemoryError, "not enough memory");
+        } catch (const allocation_error& e) {
+            PyErr_SetString(PyExc_MemoryError, e.what());
+        } catch (const refusal& e) {
+            PyErr_SetString(PyExc_ValueError, e.what());
         } catch (const call_error& e) {
-            const bool memory = std::strncmp(e.what(), "not enough memory", 17) == 0;
-            PyErr_SetString(memory ? PyExc_MemoryError : PyExc_RuntimeError, e.what());
+            PyErr_SetString(PyExc_RuntimeError, e.what());
         }
     });
 

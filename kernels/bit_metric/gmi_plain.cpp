@@ -38,7 +38,7 @@ double gmi_plain_draws(const complex_row_matrix s, int L, int Mp, int m, int T, 
             }
             const double l_i = row_log(s_i, s, i, n, L, Mp);
             for (int k = 0; k < m; ++k)
-                a[k] = a[k] + (l_i - bit_log(s_k[k], s, i, n, L, Mp, labels, label_bit_mask(k, m)));
+                a[k] = a[k] + (l_i - row_log(s_k[k], s, i, n, L, Mp, {labels, label_bit_mask(k, m)}));
         }
         for (int k = 0; k < m; ++k)
             G[k] = G[k] + a[k];
@@ -46,13 +46,13 @@ double gmi_plain_draws(const complex_row_matrix s, int L, int Mp, int m, int T, 
     return gmi_result(G, m, sim_num, L, T, per_bit);
 }
 
-double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
-                 int T, int bits, const int* labels, double* per_bit, noise_fill fill)
+double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, const kernel_dims& k,
+                 const int* labels, double* per_bit, noise_fill fill)
 {
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const used_dimensions dim = derive_used_dimensions(k);
     std::unique_ptr<std::complex<double>[]> n = new_noise_vector(dim.Mp);
     complex_rows S(build_received_table(H, X, noise_power, dim.L, dim.Mp, dim.Np), dim.L);
-    const double result = gmi_plain_draws(S.get(), dim.L, dim.Mp, dim.Np * bits, T, sim_num, labels, per_bit, fill,
+    const double result = gmi_plain_draws(S.get(), dim.L, dim.Mp, dim.m, k.T, sim_num, labels, per_bit, fill,
                                           n.get());
     n.reset();
     S.release();

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "kernels/monte_carlo/mc_steps.h"
+#include "kernels/common/options.h"
+#include "kernels/common/steps.h"
 #include "noise/noise_source.h"
 
 // The generalized mutual information with bit-metric decoding, in bits per
@@ -16,8 +17,8 @@
 //   per_bit[k] = 1 - ((G_k / sim_num) / L) / ln 2,   result = sum_k per_bit[k] / T.
 // labels holds L distinct values 0..L-1; per_bit has room for m values.
 // H is normalised in place. `fill` is the noise source (a seam for tests).
-double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, int Ns, int Nr,
-                 int T, int bits, const int* labels, double* per_bit, noise_fill fill = fill_gauss_noise);
+double gmi_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num, const kernel_dims& k,
+                 const int* labels, double* per_bit, noise_fill fill = fill_gauss_noise);
 
 // The draws and the result of gmi_plain over the received table s (L x Mp)
 // that it builds first, with m label bits; n has room for Mp samples.

@@ -1,6 +1,5 @@
 #include "kernels/lower_bound/lower_bound_fast.h"
 
-#include "core/dimensions.h"
 #include "core/received_table.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "simd/culling/cull_choice.h"
@@ -17,22 +16,21 @@ namespace {
 const char* const inner_sums_memory = "not enough memory for the inner sums";
 } // namespace
 
-void plan_lower_bound(memory_plan& plan, int Ns, int Nr, int T, int bits, sum_engine engine)
+void plan_lower_bound(memory_plan& plan, const kernel_dims& k, sum_engine engine)
 {
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const used_dimensions dim = derive_used_dimensions(k);
     plan_received_table(plan, dim.L, dim.Mp);
     plan_packed_table(plan, dim.L, dim.Mp);
     plan.add(inner_sums_memory, sizeof(double), {2, padded_count(dim.L)});
     plan_call_index(plan, engine, dim.L, dim.Mp);
 }
 
-double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int Ns, int Nr, int T, int bits, simd_path path,
-                        sum_engine engine, sum_engine* chosen)
+double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, const kernel_dims& k,
+                        const fast_options& o)
 {
     if (!rounds_to_nearest())
-        return lower_bound_plain(H, X, noise_power, Ns, Nr, T, bits);
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+        return lower_bound_plain(H, X, noise_power, k);
+    const used_dimensions dim = derive_used_dimensions(k);
     const int Mp = dim.Mp;
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
@@ -44,20 +42,19 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     // A NaN or an infinity in the table takes the plain kernel (see
     // mutual_info_fast).
     if (!table.finite)
-        return lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
+        return lower_bound_of_table(S.get(), L, Mp, k.Ns, k.Nr, k.T, k.bits);
     S.release();
     std::unique_ptr<double[]> inner;
     guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.stride)]); },
                      inner_sums_memory);
-    if (path == simd_path::automatic)
-        path = choose_simd_path(static_cast<double>(L) * L);
+    const simd_path path = o.path == simd_path::automatic ? choose_simd_path(static_cast<double>(L) * L) : o.path;
     // The culling engine where it may be taken and pays (see
     // simd/culling/cull_choice.h), its index in the normalised channel's frame.
     bool culls = false;
     cull_index index;
-    if (build_call_index(engine, table, H, dim.Np, index)) {
+    if (build_call_index(o.engine, table, H, dim.Np, index)) {
         const auto cull_sums = engines_of(path).cull_bound;
-        culls = engine == sum_engine::culling;
+        culls = o.engine == sum_engine::culling;
         if (!culls) {
             const cull_sample sample = probe_sample(sampled_walks(cull_bound_groups(L), cull_bound_lanes), L, row_sum_work_per_pair(false, Mp));
             cull_stats probe;
@@ -67,13 +64,13 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
         if (culls)
             cull_sums(index, table, inner.get(), nullptr, nullptr);
     }
-    if (chosen != nullptr)
-        *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
+    if (o.chosen != nullptr)
+        *o.chosen = culls ? sum_engine::culling : sum_engine::row_sums;
     if (!culls)
         engines_of(path).rows_bound(table, inner.get(), inner.get() + table.stride);
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)
         total = total + std::log(inner[i]);
-    return lower_bound_result(total, L, Ns, Nr, T, bits);
+    return lower_bound_result(total, L, k.Ns, k.Nr, k.T, k.bits);
 }

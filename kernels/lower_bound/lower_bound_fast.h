@@ -5,13 +5,14 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "simd/culling/cull_choice.h"
-#include "simd/dispatch/simd_path.h"
+#include "core/memory_plan.h"
+#include "kernels/common/options.h"
 
-double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int Ns, int Nr, int T, int bits, simd_path path = simd_path::automatic,
-                        sum_engine engine = sum_engine::automatic, sum_engine* chosen = nullptr);
+// The arguments and the result of lower_bound_plain, the counts in `k`
+// (options.fill is not read: the bound draws no noise).
+double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, const kernel_dims& k,
+                        const fast_options& options = {});
 
 // Counts into `plan` the arrays lower_bound_fast creates for these counts,
 // in its order (they cover the plain kernel's, which it may fall back to).
-void plan_lower_bound(memory_plan& plan, int Ns, int Nr, int T, int bits, sum_engine engine = sum_engine::automatic);
+void plan_lower_bound(memory_plan& plan, const kernel_dims& k, sum_engine engine = sum_engine::automatic);

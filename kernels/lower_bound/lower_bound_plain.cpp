@@ -16,14 +16,13 @@ double lower_bound_result(double total, int L, int Ns, int Nr, int T, int bits)
     return A - B;
 }
 
-double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                         int Ns, int Nr, int T, int bits)
+double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, const kernel_dims& k)
 {
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const used_dimensions dim = derive_used_dimensions(k);
     const int Mp = dim.Mp;
     const int L = dim.L;
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
-    const double result = lower_bound_of_table(S.get(), L, Mp, Ns, Nr, T, bits);
+    const double result = lower_bound_of_table(S.get(), L, Mp, k.Ns, k.Nr, k.T, k.bits);
     S.release();
     return result;
 }

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "kernels/common/options.h"
 
 // Ns*bits - Nr*kappa - (1/(L T ln 2)) sum_i ln sum_j exp(-d_ij / 2), with
 // kappa = 1/ln 2 - 1 and d_ij the squared distance between rows i and j of the
 // received table. H is normalised in place.
-double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                         int Ns, int Nr, int T, int bits);
+double lower_bound_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, const kernel_dims& k);
 
 // The same bound from the received table S (L x M') on.
 double lower_bound_of_table(const complex_row_matrix S, int L, int Mp, int Ns, int Nr, int T, int bits);

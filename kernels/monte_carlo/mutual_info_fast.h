@@ -1,22 +1,18 @@
 // The shipped Monte Carlo kernel: the plain kernel's result bit for bit, with
 // the pair loop vectorised across competitors and terms that cannot change a
-// row's sum left out. The row sums go to the engine that `engine` names or
-// the rule of simd/culling/cull_choice.h picks; `chosen`, where given, receives the
-// one that added the first batch's sums.
+// row's sum left out. The row sums go to the engine that options.engine
+// names or the rule of simd/culling/cull_choice.h picks.
 #pragma once
 
 #include "core/complex_rows.h"
-#include "simd/culling/cull_choice.h"
-#include "simd/dispatch/simd_path.h"
-#include "kernels/monte_carlo/mc_steps.h"
-#include "noise/noise_source.h"
+#include "core/memory_plan.h"
+#include "kernels/common/options.h"
 
-double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                        int sim_num, int Ns, int Nr, int T, int bits,
-                        simd_path path = simd_path::automatic, noise_fill fill = fill_gauss_noise,
-                        sum_engine engine = sum_engine::automatic, sum_engine* chosen = nullptr);
+// The arguments and the result of mutual_info_plain, the counts in `k`.
+double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num,
+                        const kernel_dims& k, const fast_options& options = {});
 
 // Counts into `plan` the arrays mutual_info_fast creates for these counts,
 // in its order (they cover the plain kernel's, which it may fall back to).
-void plan_mutual_info(memory_plan& plan, int sim_num, int Ns, int Nr, int T, int bits,
+void plan_mutual_info(memory_plan& plan, int sim_num, const kernel_dims& k,
                       sum_engine engine = sum_engine::automatic);

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <memory>
 
-double mutual_info_plain(complex_row_matrix H, complex_row_matrix X, double noise_power,
-                         int sim_num, int Ns, int Nr, int T, int bits, noise_fill fill)
+double mutual_info_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num,
+                         const kernel_dims& k, noise_fill fill)
 {
-    const used_dimensions dim = derive_used_dimensions(Ns, Nr, T, bits);
+    const used_dimensions dim = derive_used_dimensions(k);
     const int Mp = dim.Mp;
     const int L = dim.L;
 
     std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
-    const double result = mutual_info_of_table(S.get(), n.get(), sim_num, L, Mp, Ns, T, bits, fill);
+    const double result = mutual_info_of_table(S.get(), n.get(), sim_num, L, Mp, k.Ns, k.T, k.bits, fill);
     n.reset();
     S.release();
     return result;

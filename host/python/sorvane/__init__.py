@@ -41,8 +41,8 @@ __all__ = [
     "candidate_vectors",
 ]
 
-_MC_REAL = "noise_power,Ns,and sim_num must be real"
-_BOUND_REAL = "noise_power and Ns must be real"
+_MC_REAL = _kernels.monte_carlo_real_message
+_BOUND_REAL = _kernels.bound_real_message
 
 _DIMENSIONS = """
     The dimensions follow the plug-ins' rules: H is M x N, the equivalent

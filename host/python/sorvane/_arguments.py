@@ -8,6 +8,8 @@ import secrets
 
 import numpy as np
 
+from . import _kernels
+
 # A NumPy kind that is taken as a number: signed and unsigned integers,
 # floating point, complex. Booleans, strings, objects and times are not.
 _NUMERIC_KINDS = "iufc"
@@ -63,19 +65,19 @@ def seed_value(seed):
     if seed is None:
         return secrets.randbits(32)
     if isinstance(seed, np.random.Generator):
-        return int(seed.integers(0, 2**32, dtype=np.uint64))
+        return int(seed.integers(0, _kernels.seed_max + 1, dtype=np.uint64))
     if isinstance(seed, (bool, np.bool_)):
-        raise TypeError("seed must be an integer")
+        raise TypeError(_kernels.seed_integer_message)
     if isinstance(seed, (complex, np.complexfloating)):
-        raise TypeError("seed must be real")
+        raise TypeError(_kernels.seed_real_message)
     try:
         value = operator.index(seed)
     except TypeError:
-        raise TypeError("seed must be an integer") from None
+        raise TypeError(_kernels.seed_integer_message) from None
     if value < 0:
-        raise ValueError("seed must not be negative")
-    if value > 4294967295:
-        raise ValueError("seed must be at most 2^32 - 1 = 4294967295")
+        raise ValueError(_kernels.seed_negative_message)
+    if value > _kernels.seed_max:
+        raise ValueError(_kernels.seed_too_large_message)
     return value
 
 

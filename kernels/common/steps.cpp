@@ -1,9 +1,6 @@
-#include "kernels/monte_carlo/mc_steps.h"
-
-#include "core/ln2.h"
+#include "kernels/common/steps.h"
 
 #include <cmath>
-#include <iostream>
 
 double noise_energy(const std::complex<double>* n, int Mp)
 {
@@ -33,12 +30,14 @@ void plan_noise_vector(memory_plan& plan, std::ptrdiff_t Mp)
     plan.add(noise_memory, sizeof(std::complex<double>), {Mp});
 }
 
-double underflowed_row_log(const complex_row_matrix S, int i, const std::complex<double>* n,
-                           int L, int Mp)
+double underflowed_log(const complex_row_matrix S, int i, const std::complex<double>* n, int L, int Mp,
+                       column_filter keep)
 {
     const double inf = HUGE_VAL;
     double d_min = inf;
     for (int j = 0; j < L; ++j) {
+        if (!keep.keeps(i, j))
+            continue;
         const double d = pair_distance(S[i], S[j], n, Mp);
         if (std::isnan(d))
             return d;
@@ -50,28 +49,7 @@ double underflowed_row_log(const complex_row_matrix S, int i, const std::complex
     // inf - d_min is inf and adds exp(-inf) = +0.
     double s = 0.0;
     for (int j = 0; j < L; ++j)
-        s = s + std::exp(-(pair_distance(S[i], S[j], n, Mp) - d_min));
+        if (keep.keeps(i, j))
+            s = s + std::exp(-(pair_distance(S[i], S[j], n, Mp) - d_min));
     return -d_min + std::log(s);
-}
-
-double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns, int bits)
-{
-#if defined(_WIN32)
-    const double ln2 = std::log(2.0);
-#else
-    const double ln2 = ln_2;
-#endif
-    const double draws = static_cast<double>(sim_num);
-    const double t1 = A / draws;
-    const double t2 = t1 / static_cast<double>(L);
-    const double t3 = E / draws;
-    const double t4 = t3 + t2;
-    const double t5 = static_cast<double>(T) * ln2;
-    const double t6 = t4 / t5;
-    const double result = static_cast<double>(Ns * bits) - t6;
-    if (std::isnan(t1))
-        std::cout << "Nan occours 2." << std::endl;
-    if (std::isnan(result))
-        std::cout << "Nan occours 3." << std::endl;
-    return result;
 }

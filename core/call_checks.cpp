@@ -1,0 +1,127 @@
+#include "core/call_checks.h"
+
+#include "core/errors.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& text) { throw refusal(text); }
+
+// printf's text of the arguments, by vsnprintf, which the C++ library's
+// std::to_string calls too (so the plug-ins import nothing more).
+std::string printed(const char* format, ...)
+{
+    char text[64];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// A label value as the messages show it.
+std::string shown(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "Inf" : "-Inf";
+    return printed("%.17g", v);
+}
+
+std::string at(int i) { return "labels(" + std::to_string(i + 1) + ")"; }
+
+} // namespace
+
+void check_channel_sizes(std::size_t M, std::size_t N)
+{
+    if (N == 0)
+        refuse("chnl_eq must have at least one column");
+    if (M >= index_limit || N >= index_limit || M * N >= index_limit)
+        refuse("chnl_eq must have fewer than 2^31 elements");
+}
+
+void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N)
+{
+    if (K == 0)
+        refuse("sym_mod_mat must have at least one row");
+    if (columns < N)
+        refuse("sym_mod_mat must have at least as many columns as chnl_eq");
+    if (K >= index_limit || K * N >= index_limit)
+        refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
+}
+
+int checked_Ns(double Ns, int N)
+{
+    if (!std::isfinite(Ns) || std::trunc(Ns) < 1.0 || std::trunc(Ns) > N)
+        refuse("Ns must be finite and between 1 and the number of columns of chnl_eq");
+    return static_cast<int>(Ns);
+}
+
+int checked_sim_num(double sim_num)
+{
+    if (!std::isfinite(sim_num) || sim_num < 0.0 || sim_num >= static_cast<double>(index_limit))
+        refuse("sim_num must be finite, not negative and below 2^31");
+    return static_cast<int>(sim_num);
+}
+
+entry_dimensions checked_dimensions(int M, int N, int K, int Ns)
+{
+    const entry_dimensions d = derive_entry_dimensions(M, N, K, Ns);
+    if (label_bits(Ns, d.T, d.bits) >= 31)
+        refuse("sym_mod_mat must give fewer than 2^31 candidates");
+    return d;
+}
+
+void check_label_count(std::size_t count, int L)
+{
+    if (count != static_cast<std::size_t>(L))
+        refuse("labels must have one element for each of the L = " + std::to_string(L) + " candidates, not " +
+               std::to_string(count));
+}
+
+void check_label_shape(bool is_vector)
+{
+    if (!is_vector)
+        refuse("labels must be a vector, not a matrix");
+}
+
+void read_labels(const double* v, int L, int* labels)
+{
+    for (int i = 0; i < L; ++i) {
+        if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
+            refuse("labels must be integers: " + at(i) + " is " + shown(v[i]));
+        if (v[i] < 0.0 || v[i] > L - 1)
+            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i) + " is " + shown(v[i]));
+        labels[i] = static_cast<int>(v[i]);
+    }
+}
+
+void check_distinct_labels(const int* labels, int L, int* first)
+{
+    for (int i = 0; i < L; ++i)
+        first[i] = -1;
+    for (int i = 0; i < L; ++i) {
+        if (first[labels[i]] >= 0)
+            refuse("labels must be distinct: " + at(first[labels[i]]) + " and " + at(i) + " are both " +
+                   std::to_string(labels[i]));
+        first[labels[i]] = i;
+    }
+}
+
+unsigned checked_seed_value(double seed)
+{
+    if (!std::isfinite(seed))
+        refuse("seed must be finite, not NaN or Inf");
+    if (seed != std::trunc(seed))
+        refuse(seed_integer_message);
+    if (seed < 0.0)
+        refuse(seed_negative_message);
+    if (seed > seed_max)
+        refuse(seed_too_large_message);
+    return static_cast<unsigned>(seed);
+}

@@ -1,0 +1,60 @@
+// The checks of a call that every host makes (the MEX gateway and the Python
+// module), with their one set of texts. Each host calls them in its own
+// order, after its own checks of the inputs' kinds; each refusal is a
+// `refusal` carrying its text.
+#pragma once
+
+#include "core/dimensions.h"
+
+#include <cstddef>
+
+// The refusal of a complex scalar input of sorvane and sorvane_gmi, and of
+// sorvane_floor.
+constexpr const char* monte_carlo_real_message = "noise_power,Ns,and sim_num must be real";
+constexpr const char* bound_real_message = "noise_power and Ns must be real";
+
+// The host's arrays are indexed with 32-bit element indices: every size and
+// every product of sizes that is read stays below 2^31.
+constexpr std::size_t index_limit = std::size_t(1) << 31;
+
+// chnl_eq of M x N: at least one column, and M, N and M*N below 2^31.
+void check_channel_sizes(std::size_t M, std::size_t N);
+
+// sym_mod_mat of K x `columns` beside chnl_eq's N columns: at least one row,
+// at least N columns, and K and K*N below 2^31.
+void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N);
+
+// trunc(Ns), refused unless Ns is finite and 1 <= trunc(Ns) <= N.
+int checked_Ns(double Ns, int N);
+
+// trunc(sim_num), refused unless sim_num is finite and 0 <= sim_num < 2^31.
+int checked_sim_num(double sim_num);
+
+// The dimensions derived from the checked sizes (derive_entry_dimensions),
+// refused where 2^(N'*bits) would not stay below 2^31 candidates (implied by
+// the size checks, N'*bits <= log2 K < 31; kept so that the candidate count
+// can never overflow).
+entry_dimensions checked_dimensions(int M, int N, int K, int Ns);
+
+// The labels of sorvane_gmi, after the host's checks of their kind: their
+// count is L, and the host tells whether they form a vector (at most one
+// dimension above 1).
+void check_label_count(std::size_t count, int L);
+void check_label_shape(bool is_vector);
+// labels[i] = v[i], i = 0..L-1 in order, each refused unless an integer
+// from 0 to L - 1 (its index and value named).
+void read_labels(const double* v, int L, int* labels);
+// Refuses the first label seen twice, naming both places; `first` (L ints)
+// is the work space of where each value was first seen.
+void check_distinct_labels(const int* labels, int L, int* first);
+
+// The seed of sorvane_seed (srand takes an unsigned int of 32 bits), and the
+// refusals of a seed that the MEX and the Python checks share.
+constexpr double seed_max = 4294967295.0;
+constexpr const char* seed_real_message = "seed must be real";
+constexpr const char* seed_integer_message = "seed must be an integer";
+constexpr const char* seed_negative_message = "seed must not be negative";
+constexpr const char* seed_too_large_message = "seed must be at most 2^32 - 1 = 4294967295";
+// The seed of a real scalar, refused unless finite, an integer, not
+// negative and at most seed_max.
+unsigned checked_seed_value(double seed);
