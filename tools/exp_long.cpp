@@ -2,7 +2,7 @@
 // arguments a form: over [-746, 0], with every hundredth over (0, 710] (or,
 // for the kernels' nonpositive form, over [-710, 0)); the minus forms, which
 // give exp(-d), over d in [0, 512). Exit 1 on any difference in bits. Not a
-// test of the build (many minutes); tests/exp_lanes_test.cpp checks more
+// test of the build (many minutes); tests/unit/exp_lanes_test.cpp checks more
 // than 10^8 arguments.
 //   build/tools/exp_long
 #include "simd/dispatch/engines.h"

@@ -43,7 +43,7 @@ for name in exp log; do
         fail "imports $name as $(echo "$imported" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
 done
 # Every forwarder of host/mex/linux/glibc_floor.c reaches glibc.
-. "$(dirname "$0")/../host/mex/linux/self_bound_forwarders.sh"
+. "$(dirname "$0")/../mex/linux/self_bound_forwarders.sh" || exit 1
 for name in $(self_bound_forwarders "$file" "$imported"); do
     [ "$name" = no-symbol-table ] && fail "no symbol table: the glibc forwarders cannot be checked" ||
         fail "defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"

@@ -6,7 +6,7 @@ pm1 = complex([1; -1], [0; 0]);
 % h = 1 with the candidates +1, -1: each inner sum is 1 + exp(-2/noise_power),
 % and the bound 1 - kappa - log2(1 + exp(-2/noise_power)). The bit patterns
 % were worked out once in Python, in the bound's order of operations (the
-% command is in tests/fixtures.h).
+% command is in tests/support/fixtures.h).
 antipodal = {1, '3fd7f2ac21860e22'; 0.25, '3fe1d17a6babfbd0'};
 for c = 1:2
   noise_power = antipodal{c, 1};

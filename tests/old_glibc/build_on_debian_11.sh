@@ -116,7 +116,7 @@ fi
 # Their binary interface, as for the binaries built here.
 module=$(ls "$inside"/build/python/sorvane/_kernels*.so)
 bash "$src/host/python/check_manylinux.sh" "$module" || fail "the module built on Debian 11: host/python/check_manylinux.sh"
-bash "$src/tests/check_interface.sh" "$inside/build" || fail "the plug-ins built on Debian 11: tests/check_interface.sh"
+bash "$src/tests/checks/check_interface.sh" "$inside/build" || fail "the plug-ins built on Debian 11: tests/checks/check_interface.sh"
 
 [ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the plug-ins and the module built there pass"
 exit $status

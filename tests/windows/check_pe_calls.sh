@@ -12,7 +12,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 objdump=$(command -v x86_64-w64-mingw32-objdump || command -v objdump)
 denied=$(grep -v '^#' "$here/denied_imports.table" | sed 's/^[^:]*: //' | paste -sd '|')
-plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$here/../plugins.table" | awk '{print $1}')
+plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$here/../support/plugins.table" | awk '{print $1}')
 
 # Only the lines that matter are kept: the trace of the whole run is some
 # 10^6 lines.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The export and import tables of the Windows plug-ins.
 # Usage: check_pe_interface.sh BUILD_DIR
-# The plug-ins and what each takes from the host: tests/plugins.table.
+# The plug-ins and what each takes from the host: tests/support/plugins.table.
 set -u
 build=$1
 failures=0
@@ -27,7 +27,7 @@ GetProcAddress: the same rand_s's look-up of rand_s, or of RtlGenRandom
 END
 )
 
-table=$(dirname "$0")/../plugins.table
+table=$(dirname "$0")/../support/plugins.table
 plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$table" | awk '{print $1}')
 [ -n "$plugins" ] || fail "no plug-ins in $table"
 excuses_used=""

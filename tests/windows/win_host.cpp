@@ -3,9 +3,9 @@
 // linked with, and checks what matters on this platform: the refusals, the
 // lower bound bit for bit, sorvane bit for bit against the plain kernel under
 // the same seeded rand(), and the platform's noise range.
-#include "../host_calls.h"
-#include "../reference_estimate.h"
-#include "../reference_gmi.h"
+#include "tests/support/host_calls.h"
+#include "tests/support/reference_estimate.h"
+#include "tests/support/reference_gmi.h"
 #include "noise/noise_source.h"
 
 #include <windows.h>

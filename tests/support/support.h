@@ -4,8 +4,8 @@
 
 #include "core/complex_rows.h"
 #include "simd/dispatch/simd_path.h"
-#include "stdout_capture.h"
-#include "fixtures.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // End to end through the built plug-ins: the test program is the host. It
 // loads build/sorvane.mexa64 and build/sorvane_floor.mexa64 against the
 // stand-in libmx and libmex it is linked with, and calls their mexFunction.
-#include "fp_environments.h"
-#include "host.h"
-#include "reference_estimate.h"
-#include "reference_gmi.h"
+#include "tests/support/fp_environments.h"
+#include "tests/support/host.h"
+#include "tests/support/reference_estimate.h"
+#include "tests/support/reference_gmi.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 
 #include <cerrno>

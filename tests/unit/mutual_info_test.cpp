@@ -1,7 +1,7 @@
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdlib>

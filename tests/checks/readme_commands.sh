@@ -116,21 +116,21 @@ docs/slurm.md|examples/slurm/submit.sh STUDY TASKS OUT_DIR|skip: needs a Slurm c
 docs/slurm.md|sacct -n -P -X -j ARRAY,MERGE -o JobID,State|skip: what submit.sh asks Slurm's accounting, which the test's Slurm does not keep
 docs/slurm.md|scontrol -o show job ARRAY|skip: what submit.sh asks the controller; the slurm_ergodic test runs submit.sh, which takes the states so there
 docs/testing.md|ctest --test-dir build -R readme_commands --output-on-failure|skip: this test itself
-docs/testing.md|bash tests/readme_commands.sh build .|skip: this test itself
+docs/testing.md|bash tests/checks/readme_commands.sh build .|skip: this test itself
 docs/testing.md|bash scripts/fuzz_long.sh [SECONDS]|skip: the long fuzzing run (30 minutes); the sanitizer_build test runs each target for 60 s
 docs/performance.md|build/bench/kernel_bench|skip: the benchmark (minutes)
 docs/performance.md|kernel_bench --check|skip: the bench_bit_identity test
-docs/performance.md|kernel_bench --large|skip: the L = 65,536 benchmark (hours); tests/cull_test.cpp compares a table of 65,536 points with the plain sums on sampled rows
+docs/performance.md|kernel_bench --large|skip: the L = 65,536 benchmark (hours); tests/unit/cull_test.cpp compares a table of 65,536 points with the plain sums on sampled rows
 docs/performance.md|build/bench/kernel_bench --gmi|skip: the bit-metric benchmark (a minute); kernel_bench --check, the bench_bit_identity test, checks its bits
 docs/performance.md|kernel_bench --calibrate|skip: the calibration of the automatic choice (minutes)
 docs/performance.md|kernel_bench --scalar|skip: the benchmark with the scalar exp (minutes)
 docs/performance.md|kernel_bench --sse2|skip: the benchmark on the SSE2 lanes (minutes)
 docs/performance.md|GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX build/bench/kernel_bench|skip: the benchmark (minutes); kernel_bench --check is the bench_bit_identity test
-docs/performance.md|build/tools/exp_long|skip: 2^30 arguments a form (many minutes); tests/exp_lanes_test.cpp checks more than 10^8
+docs/performance.md|build/tools/exp_long|skip: 2^30 arguments a form (many minutes); tests/unit/exp_lanes_test.cpp checks more than 10^8
 docs/performance.md|bash scripts/main.sh|skip: the main job, run on its own
 docs/design/engine-choice.md|kernel_bench --only "16-QAM 8x3" --snr -5 --snr 10 --rounds 15|skip: rows of the benchmark's table (minutes)
 docs/design/engine-choice.md|kernel_bench --calibrate|skip: the calibration of the automatic choice (minutes)
-docs/design/exact-exp.md|build/tools/exp_long|skip: 2^30 arguments a form (many minutes); tests/exp_lanes_test.cpp checks more than 10^8
+docs/design/exact-exp.md|build/tools/exp_long|skip: 2^30 arguments a form (many minutes); tests/unit/exp_lanes_test.cpp checks more than 10^8
 docs/design/culling.md|kernel_bench --calibrate --gmi|skip: the calibration of the automatic choice (minutes)
 END
 )

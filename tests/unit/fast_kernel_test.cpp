@@ -5,8 +5,8 @@
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
-#include "fp_environments.h"
-#include "support.h"
+#include "tests/support/fp_environments.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/dimensions.h"
-#include "fixtures.h"
+#include "tests/support/fixtures.h"
 #include "kernels/bit_metric/gmi_plain.h"
 
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "kernels/lower_bound/lower_bound_plain.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <limits>

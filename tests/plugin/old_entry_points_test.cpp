@@ -3,7 +3,7 @@
 // current entry points give, over the arguments the kernels pass: exp of
 // [-750, 10] (subnormal results, underflow to 0 and overflow included) and log
 // of (0, inf], with the special values.
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cstdint>
 #include <random>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/dimensions.h"
-#include "fixtures.h"
+#include "tests/support/fixtures.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 
 #include <cstdlib>

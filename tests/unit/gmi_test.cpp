@@ -1,13 +1,13 @@
 // The bit-metric (BICM) kernels: exact relations to the Monte Carlo kernel,
 // the label bits' order, the shifted logarithm of subnormal label-bit sums,
 // the edge cases, and the shipped kernel against the plain one.
-#include "fp_environments.h"
+#include "tests/support/fp_environments.h"
 #include "simd/engine/packed_table.h"
 #include "simd/dispatch/engines.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/bit_metric/gmi_plain.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <algorithm>
 #include <cfenv>

@@ -3,7 +3,7 @@
 // the choice of path in each call.
 #include "simd/dispatch/engines.h"
 #include "simd/dispatch/simd_path.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // failure is reported, ends the call through the error report, and leaves
 // nothing behind; and the memory a call plans covers what it takes.
 #include "host/mex/gateway.h"
-#include "host.h"
+#include "tests/support/host.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
 #include "kernels/lower_bound/lower_bound_plain.h"

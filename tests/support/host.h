@@ -2,8 +2,8 @@
 // process's resident size.
 #pragma once
 
-#include "host_calls.h"
-#include "support.h"
+#include "tests/support/host_calls.h"
+#include "tests/support/support.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/bit_metric/gmi_plain.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 #include "noise/noise_source.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdlib>

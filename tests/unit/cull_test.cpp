@@ -13,7 +13,7 @@
 #include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "kernels/common/steps.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <memory>

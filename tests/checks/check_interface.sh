@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The binary interface of the Linux plug-ins and of the stand-in libmx, as a
 # host sees it. Usage: check_interface.sh BUILD_DIR
-# The plug-ins and what each takes from the host: tests/plugins.table.
+# The plug-ins and what each takes from the host: tests/support/plugins.table.
 set -u
 build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/../host/mex/linux/self_bound_forwarders.sh"
+. "$(dirname "$0")/../../host/mex/linux/self_bound_forwarders.sh" || exit 1
 
 # Dynamic symbols as "NAME@VERSION" (or "NAME" when unversioned), defined or imported.
 defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
@@ -86,7 +86,7 @@ END
 )
 allowed=$(echo "$allowed" | grep -v '^#' | tr ' ' '\n' | grep . | sort -u)
 
-table=$(dirname "$0")/plugins.table
+table=$(dirname "$0")/../support/plugins.table
 plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$table" | awk '{print $1}')
 [ -n "$plugins" ] || fail "no plug-ins in $table"
 for plugin in $plugins; do

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/mex/stand_in/stand_in_host.h"
-#include "stdout_capture.h"
+#include "tests/support/stdout_capture.h"
 
 #include <complex>
 #include <memory>

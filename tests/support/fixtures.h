@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
-#include "support/problems.h"
+#include "tests/support/problems.h"
 
 #include <cmath>
 #include <complex>

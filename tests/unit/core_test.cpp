@@ -2,8 +2,8 @@
 #include "core/dimensions.h"
 #include "core/memory_plan.h"
 #include "core/received_table.h"
-#include "stdout_capture.h"
-#include "support.h"
+#include "tests/support/stdout_capture.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <cstdint>

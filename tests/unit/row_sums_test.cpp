@@ -8,7 +8,7 @@
 #include "simd/engine/packed_table.h"
 #include "simd/dispatch/engines.h"
 #include "kernels/common/steps.h"
-#include "support.h"
+#include "tests/support/support.h"
 
 #include <cmath>
 #include <memory>
