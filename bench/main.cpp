@@ -87,8 +87,10 @@ bool read_path(const char* arg, simd_path& path)
 bool read_argument(int argc, char** argv, int& a, bench_options& o)
 {
     for (const auto& f : flags)
-        if (std::strcmp(argv[a], f.option) == 0)
-            return o.*f.flag = true;
+        if (std::strcmp(argv[a], f.option) == 0) {
+            o.*f.flag = true;
+            return true;
+        }
     const bool has_value = a + 1 < argc;
     if (std::strcmp(argv[a], "--rounds") == 0 && has_value)
         o.rounds = std::atoi(argv[++a]);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-// Sets the peak to the bytes held now and returns them: the base of a
+// Sets the peak to the bytes held at the call and returns them: the base of a
 // following peak_since.
 std::size_t mark_peak();
 
