@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#if SORVANE_X86_PATHS
 namespace {
 
 enum class exp_form { general, nonpositive, minus };
@@ -57,6 +58,7 @@ long long differing_arguments(const exp_lanes& c)
 }
 
 } // namespace
+#endif
 
 int main()
 {
