@@ -79,7 +79,7 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
     // The skip thresholds hold in round-to-nearest alone (see
-    // rounding_mode.h); other modes, a table with a NaN or an infinity, and
+    // simd/engine/rounding_mode.h); other modes, a table with a NaN or an infinity, and
     // one candidate (no label bit) are left to the plain kernel's draws, on
     // the same table (so the table is built before the mode is tested).
     if (!rounds_to_nearest() || !table.finite || m == 0) {

@@ -99,7 +99,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(bit_sums_args<V> args, 
 // same[jo][k]: 1.0 in the lanes (rows i0 ..) whose label bit k equals
 // column j0 + jo's, else 0.0, for the n columns of a block.
 template <class V>
-void fill_same_bits(const packed_label_bits& B, std::ptrdiff_t stride, int i0, int j0, int n,
+SORVANE_ALWAYS_INLINE void fill_same_bits(const packed_label_bits& B, std::ptrdiff_t stride, int i0, int j0, int n,
                     typename V::reg (*same)[most_label_bits])
 {
     for (int k = 0; k < B.m; ++k) {

@@ -73,7 +73,8 @@ SORVANE_ALWAYS_INLINE void draw_block_terms(const mc_policy<V, Mc>& policy, cons
                                             int n, typename V::reg floor_lanes, const Take& take)
 {
     using reg = typename V::reg;
-    const bool first_look = takes_first_look(policy.Mp);
+    // A constant where the dimension count is fixed, so that the test folds.
+    const bool first_look = takes_first_look(Mc > 0 ? Mc : policy.Mp);
     const reg ceiling_lanes = V::neg(floor_lanes);
     const auto columns = [&](auto range) SORVANE_LAMBDA_INLINE {
         constexpr bool in_range = decltype(range)::value;
