@@ -33,32 +33,37 @@ std::string shown(double v)
     return printed("%.17g", v);
 }
 
-std::string at(int i) { return "labels(" + std::to_string(i + 1) + ")"; }
+std::string at(int i, const input_names& names)
+{
+    return names.zero_based ? "labels[" + std::to_string(i) + "]" : "labels(" + std::to_string(i + 1) + ")";
+}
+
+std::string named(const char* name, const char* text) { return std::string(name) + text; }
 
 } // namespace
 
-void check_channel_sizes(std::size_t M, std::size_t N)
+void check_channel_sizes(std::size_t M, std::size_t N, const input_names& names)
 {
     if (N == 0)
-        refuse("chnl_eq must have at least one column");
+        refuse(named(names.H, " must have at least one column"));
     if (M >= index_limit || N >= index_limit || M * N >= index_limit)
-        refuse("chnl_eq must have fewer than 2^31 elements");
+        refuse(named(names.H, " must have fewer than 2^31 elements"));
 }
 
-void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N)
+void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N, const input_names& names)
 {
     if (K == 0)
-        refuse("sym_mod_mat must have at least one row");
+        refuse(named(names.X, " must have at least one row"));
     if (columns < N)
-        refuse("sym_mod_mat must have at least as many columns as chnl_eq");
+        refuse(named(names.X, " must have at least as many columns as ") + names.H);
     if (K >= index_limit || K * N >= index_limit)
-        refuse("sym_mod_mat must have fewer than 2^31 elements in the columns of chnl_eq");
+        refuse(named(names.X, " must have fewer than 2^31 elements in the columns of ") + names.H);
 }
 
-int checked_Ns(double Ns, int N)
+int checked_Ns(double Ns, int N, const input_names& names)
 {
     if (!std::isfinite(Ns) || std::trunc(Ns) < 1.0 || std::trunc(Ns) > N)
-        refuse("Ns must be finite and between 1 and the number of columns of chnl_eq");
+        refuse(named(names.Ns, " must be finite and between 1 and the number of columns of ") + names.H);
     return static_cast<int>(Ns);
 }
 
@@ -69,11 +74,11 @@ int checked_sim_num(double sim_num)
     return static_cast<int>(sim_num);
 }
 
-entry_dimensions checked_dimensions(int M, int N, int K, int Ns)
+entry_dimensions checked_dimensions(int M, int N, int K, int Ns, const input_names& names)
 {
     const entry_dimensions d = derive_entry_dimensions(M, N, K, Ns);
     if (label_bits(Ns, d.T, d.bits) >= 31)
-        refuse("sym_mod_mat must give fewer than 2^31 candidates");
+        refuse(named(names.X, " must give fewer than 2^31 candidates"));
     return d;
 }
 
@@ -90,24 +95,24 @@ void check_label_shape(bool is_vector)
         refuse("labels must be a vector, not a matrix");
 }
 
-void read_labels(const double* v, int L, int* labels)
+void read_labels(const double* v, int L, int* labels, const input_names& names)
 {
     for (int i = 0; i < L; ++i) {
         if (!std::isfinite(v[i]) || v[i] != std::trunc(v[i]))
-            refuse("labels must be integers: " + at(i) + " is " + shown(v[i]));
+            refuse("labels must be integers: " + at(i, names) + " is " + shown(v[i]));
         if (v[i] < 0.0 || v[i] > L - 1)
-            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i) + " is " + shown(v[i]));
+            refuse("labels must be from 0 to L - 1 = " + std::to_string(L - 1) + ": " + at(i, names) + " is " + shown(v[i]));
         labels[i] = static_cast<int>(v[i]);
     }
 }
 
-void check_distinct_labels(const int* labels, int L, int* first)
+void check_distinct_labels(const int* labels, int L, int* first, const input_names& names)
 {
     for (int i = 0; i < L; ++i)
         first[i] = -1;
     for (int i = 0; i < L; ++i) {
         if (first[labels[i]] >= 0)
-            refuse("labels must be distinct: " + at(first[labels[i]]) + " and " + at(i) + " are both " +
+            refuse("labels must be distinct: " + at(first[labels[i]], names) + " and " + at(i, names) + " are both " +
                    std::to_string(labels[i]));
         first[labels[i]] = i;
     }

@@ -13,19 +13,32 @@
 constexpr const char* monte_carlo_real_message = "noise_power,Ns,and sim_num must be real";
 constexpr const char* bound_real_message = "noise_power and Ns must be real";
 
+// The names that a host's refusals give the inputs, and how they show a
+// position in the labels: labels(i) counting from 1 for MATLAB and Octave,
+// labels[i] counting from 0 for Python.
+struct input_names {
+    const char* H;
+    const char* X;
+    const char* Ns;
+    bool zero_based;
+};
+constexpr input_names mex_names = {"chnl_eq", "sym_mod_mat", "Ns", false};
+constexpr input_names python_names = {"H", "X", "ns", true};
+
 // The host's arrays are indexed with 32-bit element indices: every size and
 // every product of sizes that is read stays below 2^31.
 constexpr std::size_t index_limit = std::size_t(1) << 31;
 
 // chnl_eq of M x N: at least one column, and M, N and M*N below 2^31.
-void check_channel_sizes(std::size_t M, std::size_t N);
+void check_channel_sizes(std::size_t M, std::size_t N, const input_names& names = mex_names);
 
 // sym_mod_mat of K x `columns` beside chnl_eq's N columns: at least one row,
 // at least N columns, and K and K*N below 2^31.
-void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N);
+void check_candidate_sizes(std::size_t K, std::size_t columns, std::size_t N,
+                           const input_names& names = mex_names);
 
 // trunc(Ns), refused unless Ns is finite and 1 <= trunc(Ns) <= N.
-int checked_Ns(double Ns, int N);
+int checked_Ns(double Ns, int N, const input_names& names = mex_names);
 
 // trunc(sim_num), refused unless sim_num is finite and 0 <= sim_num < 2^31.
 int checked_sim_num(double sim_num);
@@ -34,7 +47,7 @@ int checked_sim_num(double sim_num);
 // refused where 2^(N'*bits) would not stay below 2^31 candidates (implied by
 // the size checks, N'*bits <= log2 K < 31; kept so that the candidate count
 // can never overflow).
-entry_dimensions checked_dimensions(int M, int N, int K, int Ns);
+entry_dimensions checked_dimensions(int M, int N, int K, int Ns, const input_names& names = mex_names);
 
 // The labels of sorvane_gmi, after the host's checks of their kind: their
 // count is L, and the host tells whether they form a vector (at most one
@@ -43,10 +56,10 @@ void check_label_count(std::size_t count, int L);
 void check_label_shape(bool is_vector);
 // labels[i] = v[i], i = 0..L-1 in order, each refused unless an integer
 // from 0 to L - 1 (its index and value named).
-void read_labels(const double* v, int L, int* labels);
+void read_labels(const double* v, int L, int* labels, const input_names& names = mex_names);
 // Refuses the first label seen twice, naming both places; `first` (L ints)
 // is the work space of where each value was first seen.
-void check_distinct_labels(const int* labels, int L, int* first);
+void check_distinct_labels(const int* labels, int L, int* first, const input_names& names = mex_names);
 
 // The seed of sorvane_seed (srand takes an unsigned int of 32 bits), and the
 // refusals of a seed that the MEX and the Python checks share.

@@ -1,8 +1,10 @@
 #include "core/errors.h"
 
-#include <iostream>
+#include "core/console.h"
+
+#include <string>
 
 void report_allocation_failure(const std::exception& e)
 {
-    std::cout << "Standard exception: " << e.what() << std::endl;
+    write_line(std::string("Standard exception: ") + e.what());
 }

@@ -24,6 +24,11 @@ struct allocation_error : call_error {
     using call_error::call_error;
 };
 
+// A call that its caller ended before it was done (a cancel check).
+struct call_cancelled : call_error {
+    using call_error::call_error;
+};
+
 // The one line written when memory cannot be had:
 // "Standard exception: " + what(), ended with std::endl.
 void report_allocation_failure(const std::exception& e);

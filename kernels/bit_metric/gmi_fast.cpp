@@ -18,17 +18,18 @@ namespace {
 
 const char* const bit_sums_memory = "not enough memory for the label-bit sums";
 
-// G_k = G_k + a_tk for each draw u < count of a batch, in order, with
-// a_tk = sum_i (ln s_ui - ln s_uik) over the batch's sums (per draw m + 1
-// rows of the given stride: s_u, then s_uk for each bit k); a holds m doubles.
-void add_bit_logs(double* G, double* a, int count, const double* sums, std::ptrdiff_t stride, const complex_row_matrix S,
-                  const std::complex<double>* n, int L, int Mp, int m, const int* labels)
+// a_uk = sum_i (ln s_ui - ln s_uik) for each draw u < count of a batch, over
+// its sums (per draw m + 1 rows of the given stride: s_u, then s_uk for each
+// bit k), into a[u * m + k].
+void draw_bit_logs(double* a, int count, const double* sums, std::ptrdiff_t stride, const complex_row_matrix S,
+                   const std::complex<double>* n, int L, int Mp, int m, const int* labels)
 {
     for (int u = 0; u < count; ++u) {
         const double* sums_u = sums + static_cast<std::ptrdiff_t>(u) * (m + 1) * stride;
         const std::complex<double>* n_u = n + static_cast<std::ptrdiff_t>(u) * Mp;
+        double* a_u = a + static_cast<std::ptrdiff_t>(u) * m;
         for (int k = 0; k < m; ++k)
-            a[k] = 0.0;
+            a_u[k] = 0.0;
         for (int i = 0; i < L; ++i) {
             const double s_i = sums_u[i];
             const double l_i = row_log(s_i, S, i, n_u, L, Mp);
@@ -40,29 +41,54 @@ void add_bit_logs(double* G, double* a, int count, const double* sums, std::ptrd
                 const double g = s_ik == s_i && s_i >= DBL_MIN
                                      ? 0.0
                                      : l_i - row_log(s_ik, S, i, n_u, L, Mp, {labels, label_bit_mask(k, m)});
-                a[k] = a[k] + g;
+                a_u[k] = a_u[k] + g;
             }
         }
-        for (int k = 0; k < m; ++k)
-            G[k] = G[k] + a[k];
     }
+}
+
+// One worker's space: its batch space, the label-bit sums of D draws and
+// their argument floors.
+struct gmi_worker {
+    batch_space space;
+    std::unique_ptr<double[]> sums;
+    std::unique_ptr<double[]> floors;
+};
+
+// The spaces of `workers` workers for batches of D draws, created in
+// guarded regions.
+std::unique_ptr<gmi_worker[]> new_crew(int workers, int D, int Mp, int m, std::ptrdiff_t stride)
+{
+    std::unique_ptr<gmi_worker[]> crew;
+    guarded_creation([&] { crew.reset(new gmi_worker[workers]); }, row_sums_memory);
+    for (int w = 0; w < workers; ++w) {
+        create_batch_space(crew[w].space, D, Mp);
+        guarded_creation([&] {
+            crew[w].sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * stride]);
+            crew[w].floors.reset(new double[static_cast<std::ptrdiff_t>(D) * stride]);
+        }, row_sums_memory);
+    }
+    return crew;
 }
 
 } // namespace
 
-void plan_gmi(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine engine)
+void plan_gmi(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine engine, int workers)
 {
     const used_dimensions dim = derive_used_dimensions(k);
     const int D = draws_per_batch(sim_num);
     const int stride = padded_count(dim.L);
-    plan_noise_vector(plan, static_cast<std::ptrdiff_t>(D) * dim.Mp);
+    const int chunk = draws_per_chunk(sim_num, D, dim.L, dim.Mp, workers);
+    plan_chunk_noise(plan, chunk, dim.Mp);
     plan_received_table(plan, dim.L, dim.Mp);
     plan_packed_table(plan, dim.L, dim.Mp);
     plan_packed_label_bits(plan, dim.L, dim.m);
-    plan_split_noise(plan, D, dim.Mp);
-    plan.add(row_sums_memory, sizeof(double), {D, dim.m + 1, stride});
-    plan.add(row_sums_memory, sizeof(double), {D, stride});
-    plan.add(bit_sums_memory, sizeof(double), {2, dim.m});
+    for (int w = 0; w < workers; ++w) {
+        plan_batch_space(plan, D, dim.Mp);
+        plan.add(row_sums_memory, sizeof(double), {D, dim.m + 1, stride});
+        plan.add(row_sums_memory, sizeof(double), {D, stride});
+    }
+    plan.add(bit_sums_memory, sizeof(double), {dim.m + chunk * static_cast<std::ptrdiff_t>(dim.m)});
     plan_call_index(plan, engine, dim.L, dim.Mp);
 }
 
@@ -74,7 +100,9 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     const int L = dim.L;
     const int m = dim.m;
     const int D = draws_per_batch(sim_num);
-    std::unique_ptr<std::complex<double>[]> n = new_noise_vector(static_cast<std::ptrdiff_t>(D) * Mp);
+    const int workers = o.pool == nullptr ? 1 : o.pool->size();
+    const int chunk = draws_per_chunk(sim_num, D, L, Mp, workers);
+    std::unique_ptr<std::complex<double>[]> n = new_chunk_noise(chunk, Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(S.get(), L, Mp, table);
@@ -90,32 +118,53 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     }
     packed_label_bits label_bits;
     const std::unique_ptr<double[]> packed_bits = new_packed_label_bits(labels, L, m, label_bits);
-    const std::unique_ptr<double[]> noise_parts = new_split_noise(D, Mp);
-    std::unique_ptr<double[]> sums, floors, G;
-    guarded_creation([&] {
-        sums.reset(new double[static_cast<std::ptrdiff_t>(D) * (m + 1) * table.stride]);
-        floors.reset(new double[static_cast<std::ptrdiff_t>(D) * table.stride]);
-    }, row_sums_memory);
-    guarded_creation([&] { G.reset(new double[2 * static_cast<std::ptrdiff_t>(m)]()); }, bit_sums_memory);
-    double* n_re = noise_parts.get();
-    double* n_im = noise_parts.get() + static_cast<std::ptrdiff_t>(D) * Mp;
+    const std::unique_ptr<gmi_worker[]> crew = new_crew(workers, D, Mp, m, table.stride);
+    // G holds the m sums G_k, then the chunk's values a_uk.
+    std::unique_ptr<double[]> G;
+    guarded_creation([&] { G.reset(new double[m + static_cast<std::ptrdiff_t>(chunk) * m]()); }, bit_sums_memory);
+    double* const a = G.get() + m;
     const simd_path path = call_path(o.path, L, sim_num);
     const auto row_sums = engines_of(path).rows_gmi;
 
     // The culling engine where it may be taken, as in mutual_info_fast.
     cull_index index;
-    batch_choice choice(o.engine, build_call_index(o.engine, table, H, dim.Np, index));
+    const batch_choice choice(o.engine, build_call_index(o.engine, table, H, dim.Np, index));
     const auto cull_sums = engines_of(path).cull_gmi;
+    for (int w = 0; w < workers; ++w)
+        crew[w].space.choice = choice;
 
-    const draw_loop loop = {sim_num, D, L, Mp, o.fill, n.get(), n_re, n_im, gmi_row_sum_work_per_pair(Mp), o.chosen};
-    run_draw_batches(
-        loop, choice, [](double) {},
-        [&](int count, double noise_bound, const cull_sample* sample, cull_stats* stats) {
-            return cull_sums(index, table, label_bits, count, n_re, n_im, noise_bound, sums.get(), sample, stats);
+    const double work_per_pair = gmi_row_sum_work_per_pair(Mp);
+    const draw_run run = {sim_num, D, chunk, Mp, o.fill, o.pool, o.cancel};
+    bool first_culls = false;
+    const auto batch = [&](int w, int u0, int count) {
+        gmi_worker& W = crew[w];
+        const std::complex<double>* n_u0 = n.get() + static_cast<std::ptrdiff_t>(u0) * Mp;
+        const bool culls = sum_batch(
+            W.space, n_u0, count, L, Mp, work_per_pair,
+            [&](int c, double noise_bound, const cull_sample* sample, cull_stats* stats) {
+                return cull_sums(index, table, label_bits, c, W.space.n_re, W.space.n_im, noise_bound, W.sums.get(),
+                                 sample, stats);
+            },
+            [&](int c) { row_sums(table, label_bits, c, W.space.n_re, W.space.n_im, W.sums.get(), W.floors.get()); },
+            [&](int c) {
+                draw_bit_logs(a + static_cast<std::ptrdiff_t>(u0) * m, c, W.sums.get(), table.stride, S.get(), n_u0,
+                              L, Mp, m, labels);
+            });
+        if (u0 == 0)
+            first_culls = culls;
+    };
+    run_draws(
+        run, n.get(), [](double) {}, batch,
+        [&] {
+            for (int w = 1; w < workers; ++w)
+                crew[w].space.choice = crew[0].space.choice;
+            if (o.chosen != nullptr)
+                *o.chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
         },
-        [&](int count) { row_sums(table, label_bits, count, n_re, n_im, sums.get(), floors.get()); },
         [&](int count) {
-            add_bit_logs(G.get(), G.get() + m, count, sums.get(), table.stride, S.get(), n.get(), L, Mp, m, labels);
+            for (std::ptrdiff_t u = 0; u < count; ++u)
+                for (int k = 0; k < m; ++k)
+                    G[k] = G[k] + a[u * m + k];
         });
     const double result = gmi_result(G.get(), m, sim_num, L, k.T, per_bit);
     n.reset();

@@ -14,4 +14,5 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
 // Counts into `plan` the arrays gmi_fast creates for these counts, in its
 // order (they cover the plain kernel's, which it may fall back to, but for
 // arrays of at most 3m <= 90 doubles).
-void plan_gmi(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine engine = sum_engine::automatic);
+void plan_gmi(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine engine = sum_engine::automatic,
+              int workers = 1);

@@ -1,9 +1,9 @@
 #include "kernels/bit_metric/gmi_steps.h"
 
+#include "core/console.h"
 #include "core/ln2.h"
 
 #include <cmath>
-#include <iostream>
 
 double gmi_result(const double* G, int m, int sim_num, int L, int T, double* per_bit)
 {
@@ -22,8 +22,8 @@ double gmi_result(const double* G, int m, int sim_num, int L, int T, double* per
     }
     const double result = sum / static_cast<double>(T);
     if (mean_is_nan)
-        std::cout << "Nan occours 2." << std::endl;
+        write_line("Nan occours 2.");
     if (std::isnan(result))
-        std::cout << "Nan occours 3." << std::endl;
+        write_line("Nan occours 3.");
     return result;
 }

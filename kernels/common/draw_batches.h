@@ -1,10 +1,16 @@
 // The loop over a call's noise draws that the fast Monte Carlo kernels (the
-// mutual information and the bit metric) share: the draws are made D at a
-// time and go to the row sums together, in the order of one at a time.
+// mutual information and the bit metric) share. The draws are made in
+// chunks, in draw order, on the calling thread; a chunk's draws go to the
+// row sums D at a time (a batch), in the order of one at a time, on the
+// caller or shared out over a pool's workers; each batch leaves its draws'
+// values, which the caller adds in draw order. A draw's values do not
+// depend on the batch it is in nor on the thread: any pool gives the bits
+// of none.
 #pragma once
 
 #include "kernels/common/options.h"
 #include "kernels/common/steps.h"
+#include "kernels/common/workers.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/dispatch/simd_path.h"
 
@@ -14,12 +20,6 @@
 
 constexpr const char* row_sums_memory = "not enough memory for the row sums";
 
-// The noise of D draws split into its real and imaginary parts (D x M'
-// each, one after the other), created in a guarded region.
-std::unique_ptr<double[]> new_split_noise(int D, int Mp);
-// Counts that array into `plan`.
-void plan_split_noise(memory_plan& plan, int D, int Mp);
-
 // The path of a call of sim_num draws over L candidates: `path`, or for
 // automatic the one choose_simd_path takes for its L^2 sim_num exponentials.
 inline simd_path call_path(simd_path path, int L, int sim_num)
@@ -28,58 +28,116 @@ inline simd_path call_path(simd_path path, int L, int sim_num)
                                         : path;
 }
 
-// What the loop needs of a call: its counts, its noise source and the
-// work space of D draws' noise, n (D x M') and its parts n_re, n_im.
-struct draw_loop {
+// The draws of a chunk: D without a pool (each batch's noise is made just
+// before its sums), otherwise a multiple of D that gives each of the
+// `workers` whole batches worth about 2^21 pairs (L^2 per draw) and keeps
+// the chunk's noise within 2^20 samples, at most the call's draws rounded
+// up to whole batches.
+int draws_per_chunk(int sim_num, int D, int L, int Mp, int workers);
+
+// The noise of a chunk of `chunk` draws (chunk x M'), created in a guarded
+// region, and its count in a memory plan.
+std::unique_ptr<std::complex<double>[]> new_chunk_noise(int chunk, int Mp);
+void plan_chunk_noise(memory_plan& plan, int chunk, int Mp);
+
+// One worker's space for a batch of at most D draws: its noise split into
+// real and imaginary parts (D x M' each, one after the other) and its
+// engine's choice.
+struct batch_space {
+    std::unique_ptr<double[]> parts;
+    double* n_re = nullptr;
+    double* n_im = nullptr;
+    batch_choice choice{sum_engine::row_sums, false};
+};
+// The parts of one worker's space, created in a guarded region, and their count.
+void create_batch_space(batch_space& w, int D, int Mp);
+void plan_batch_space(memory_plan& plan, int D, int Mp);
+
+// The sums of one batch of `count` draws whose noise is n (count x M'):
+// n split into w's parts; cull(count, noise_bound, sample, stats) by the
+// culling engine where w's choice takes it (probed on the call's first
+// batch with a sample, for the whole batch with none), rows(count) by the
+// row-sum engine otherwise, noise_bound the batch's largest noise part;
+// then logs(count) takes the batch's logarithms. Returns whether it culled.
+template <class Cull, class Rows, class Logs>
+bool sum_batch(batch_space& w, const std::complex<double>* n, int count, int L, int Mp, double work_per_pair,
+               Cull&& cull, Rows&& rows, Logs&& logs)
+{
+    for (std::ptrdiff_t e = 0; e < static_cast<std::ptrdiff_t>(count) * Mp; ++e) {
+        w.n_re[e] = n[e].real();
+        w.n_im[e] = n[e].imag();
+    }
+    const double noise_bound = largest_noise_part(w.n_re, w.n_im, static_cast<std::ptrdiff_t>(count) * Mp);
+    const bool culls = w.choice.culls(noise_bound, L, count, work_per_pair,
+                                      [&](const cull_sample& sample, cull_stats& stats) {
+                                          return cull(count, noise_bound, &sample, &stats);
+                                      });
+    if (culls)
+        cull(count, noise_bound, nullptr, nullptr);
+    else
+        rows(count);
+    logs(count);
+    return culls;
+}
+
+// What the loop needs of a call: its counts, its noise source, its pool
+// (none: every batch on the caller) and its cancel check.
+struct draw_run {
     int sim_num;
     int D;
-    int L;
+    int chunk;
     int Mp;
     noise_fill fill;
-    std::complex<double>* n;
-    double* n_re;
-    double* n_im;
-    double work_per_pair;        // the row-sum engine's, for the culling probe
-    sum_engine* chosen;          // where given, receives the first batch's engine
+    const worker_pool* pool;
+    cancel_check cancel;
 };
 
-// The draws t = 1..sim_num in batches of count <= D. For each draw u of a
-// batch: its noise n_u = fill(noise_scale, M'), energy(noise_energy(n_u))
-// (the energy's NaN check ends the call for every kernel, whether it uses
-// the energy or not), and n_u split into parts. Then the batch's sums:
-// cull(count, noise_bound, sample, stats) by the culling engine where `choice` takes
-// it (probed on the first batch with a sample, for the whole batch with
-// none), rows(count) by the row-sum engine otherwise, noise_bound the batch's largest
-// noise part; then logs(count) takes the batch's logarithms.
-template <class Energy, class Cull, class Rows, class Logs>
-void run_draw_batches(const draw_loop& loop, batch_choice& choice, Energy&& energy, Cull&& cull, Rows&& rows,
-                      Logs&& logs)
+// Runs batch(w, u0, count) for the batches of a chunk of `count` draws from
+// batch b0 on, worker w taking a contiguous range of them.
+template <class Batch>
+void share_batches(const draw_run& r, int b0, int count, Batch&& batch)
 {
-    const int Mp = loop.Mp;
-    for (int t0 = 1; t0 <= loop.sim_num; t0 += loop.D) {
-        const int count = loop.sim_num - t0 + 1 < loop.D ? loop.sim_num - t0 + 1 : loop.D;
-        for (int u = 0; u < count; ++u) {
-            std::complex<double>* n_u = loop.n + static_cast<std::ptrdiff_t>(u) * Mp;
-            loop.fill(n_u, noise_scale, Mp);
-            energy(noise_energy(n_u, Mp));
-            double* const n_re_u = loop.n_re + static_cast<std::ptrdiff_t>(u) * Mp;
-            double* const n_im_u = loop.n_im + static_cast<std::ptrdiff_t>(u) * Mp;
-            for (int k = 0; k < Mp; ++k) {
-                n_re_u[k] = n_u[k].real();
-                n_im_u[k] = n_u[k].imag();
-            }
+    const int batches = (count + r.D - 1) / r.D;
+    const auto run_range = [&](int w, int workers) {
+        const long long span = batches - b0;
+        for (long long b = b0 + span * w / workers; b < b0 + span * (w + 1) / workers; ++b) {
+            const int u0 = static_cast<int>(b) * r.D;
+            batch(w, u0, count - u0 < r.D ? count - u0 : r.D);
         }
-        const double noise_bound = largest_noise_part(loop.n_re, loop.n_im, static_cast<std::ptrdiff_t>(count) * Mp);
-        const bool culls = choice.culls(noise_bound, loop.L, count, loop.work_per_pair,
-                                        [&](const cull_sample& sample, cull_stats& stats) {
-                                            return cull(count, noise_bound, &sample, &stats);
-                                        });
-        if (loop.chosen != nullptr && t0 == 1)
-            *loop.chosen = culls ? sum_engine::culling : sum_engine::row_sums;
-        if (culls)
-            cull(count, noise_bound, nullptr, nullptr);
-        else
-            rows(count);
-        logs(count);
+    };
+    if (r.pool == nullptr)
+        run_range(0, 1);
+    else
+        r.pool->run([&](int w) { run_range(w, r.pool->size()); });
+}
+
+// The draws t = 1..sim_num in chunks: for each draw u of a chunk, in order,
+// its noise n_u = fill(noise_scale, M') into n and energy(noise_energy(n_u))
+// (the energy's NaN check ends the call for every kernel, whether it uses
+// the energy or not); then the chunk's batches, batch(w, u0, count) for
+// draws u0..u0+count-1 on worker w (0 without a pool), the call's first
+// batch alone on worker 0 before settle() (which hands its engine choice
+// to the other workers); then done(count) on the caller, then the cancel
+// check.
+template <class Energy, class Batch, class Settle, class Done>
+void run_draws(const draw_run& r, std::complex<double>* n, Energy&& energy, Batch&& batch, Settle&& settle,
+               Done&& done)
+{
+    for (int t0 = 1; t0 <= r.sim_num; t0 += r.chunk) {
+        const int count = r.sim_num - t0 + 1 < r.chunk ? r.sim_num - t0 + 1 : r.chunk;
+        for (int u = 0; u < count; ++u) {
+            std::complex<double>* n_u = n + static_cast<std::ptrdiff_t>(u) * r.Mp;
+            r.fill(n_u, noise_scale, r.Mp);
+            energy(noise_energy(n_u, r.Mp));
+        }
+        int b0 = 0;
+        if (t0 == 1) {
+            batch(0, 0, count < r.D ? count : r.D);
+            settle();
+            b0 = 1;
+        }
+        share_batches(r, b0, count, batch);
+        done(count);
+        check_cancel(r.cancel);
     }
 }

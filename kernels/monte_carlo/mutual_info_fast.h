@@ -13,6 +13,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
                         const kernel_dims& k, const fast_options& options = {});
 
 // Counts into `plan` the arrays mutual_info_fast creates for these counts,
-// in its order (they cover the plain kernel's, which it may fall back to).
+// in its order (they cover the plain kernel's, which it may fall back to),
+// with a pool of `workers` threads.
 void plan_mutual_info(memory_plan& plan, int sim_num, const kernel_dims& k,
-                      sum_engine engine = sum_engine::automatic);
+                      sum_engine engine = sum_engine::automatic, int workers = 1);

@@ -3,7 +3,7 @@
 #include "core/ln2.h"
 
 #include <cmath>
-#include <iostream>
+#include "core/console.h"
 
 double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns, int bits)
 {
@@ -17,8 +17,8 @@ double mutual_info_result(double A, double E, int sim_num, int L, int T, int Ns,
     const double t6 = t4 / t5;
     const double result = static_cast<double>(Ns * bits) - t6;
     if (std::isnan(t1))
-        std::cout << "Nan occours 2." << std::endl;
+        write_line("Nan occours 2.");
     if (std::isnan(result))
-        std::cout << "Nan occours 3." << std::endl;
+        write_line("Nan occours 3.");
     return result;
 }

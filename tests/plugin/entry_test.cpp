@@ -117,8 +117,9 @@ TEST(EntryAllocation, EveryFailedCreationIsReportedReleasedAndEndsTheCall)
     EXPECT_EQ(live_delta, 0);
     const long per_call = made_in_call;
     // H: 1 + 3 rows, X: 1 + 4 rows, n: 1, S: 1 + 4 rows, and the fast
-    // kernel's packed table, split noise and row sums.
-    ASSERT_EQ(per_call, 18);
+    // kernel's packed table, the draws' values, its worker's space, split
+    // noise and row sums.
+    ASSERT_EQ(per_call, 20);
 
     std::set<std::string> messages;
     for (long n = 1; n <= per_call; ++n) {
