@@ -1,8 +1,10 @@
-"""The wheel's build: the project's CMake build of the extension module
-sorvane._kernels for the interpreter that runs this file, the package's
-.py files beside it, and on x86-64 Linux the tag manylinux_2_17_x86_64 once
-host/python/check_manylinux.sh has passed on the module (otherwise the
-platform's own tag)."""
+"""The wheel's build: the project's CMake build of the C library
+libsorvane.so (target sorvane_c_api), which the package loads with ctypes,
+stripped of its static symbol table (strip --strip-unneeded) and put beside
+the package's .py files and py.typed. No extension module: the wheel is
+py3-none, one for every CPython from 3.8 on, tagged manylinux_2_17_x86_64
+on x86-64 Linux once host/python/check_manylinux.sh has passed on the
+library (otherwise the platform's own tag)."""
 
 import os
 import platform
@@ -10,11 +12,10 @@ import re
 import shutil
 import subprocess
 import sys
-import sysconfig
 from pathlib import Path
 
-from setuptools import Extension, setup
-from setuptools.command.build_ext import build_ext
+from setuptools import Distribution, setup
+from setuptools.command.build_py import build_py
 
 try:
     from wheel.bdist_wheel import bdist_wheel
@@ -26,51 +27,71 @@ VERSION = re.search(r"project\(sorvane VERSION ([0-9.]+)", (ROOT / "CMakeLists.t
 # The folder under the project's build/ that the wheel's own CMake build and
 # setuptools' intermediate files use.
 BUILD_BASE = "build/wheel"
-_interface = {"manylinux2014": False}
+# The library's file names: Linux, macOS, Windows.
+LIBRARIES = ("libsorvane.so", "libsorvane.dylib", "sorvane.dll")
+_checked = {"manylinux2014": False}
 
 
-class cmake_build_ext(build_ext):
-    def build_extension(self, ext):
-        build_dir = ROOT / BUILD_BASE / ("cmake-" + (sysconfig.get_config_var("SOABI") or "python"))
-        configure = [
-            "cmake", "-S", str(ROOT), "-B", str(build_dir),
-            "-DSORVANE_NATIVE_ONLY=ON", "-DBUILD_TESTING=OFF", "-DSORVANE_PYTHON_MODULE=ON",
-            "-DSORVANE_PYTHON=" + sys.executable,
-        ]
-        subprocess.run(configure, check=True)
-        jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
-        subprocess.run(["cmake", "--build", str(build_dir), "--target", "sorvane_python", "-j", jobs],
-                       check=True)
-        built = next((build_dir / "python" / "sorvane").glob("_kernels*"))
-        target = Path(self.get_ext_fullpath(ext.name))
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(built, target)
-        if sys.platform.startswith("linux") and platform.machine() == "x86_64":
-            check = subprocess.run(["bash", str(ROOT / "host" / "python" / "check_manylinux.sh"), str(target)])
-            _interface["manylinux2014"] = check.returncode == 0
-            if not _interface["manylinux2014"]:
-                print("warning: the module fails the manylinux2014 interface check: "
+def is_x86_64_linux():
+    return sys.platform.startswith("linux") and platform.machine() == "x86_64"
+
+
+def built_library():
+    """Builds the target sorvane_c_api and returns its file."""
+    build_dir = ROOT / BUILD_BASE / "cmake"
+    configure = ["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DSORVANE_NATIVE_ONLY=ON", "-DBUILD_TESTING=OFF"]
+    subprocess.run(configure, check=True)
+    jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
+    subprocess.run(["cmake", "--build", str(build_dir), "--target", "sorvane_c_api", "-j", jobs], check=True)
+    found = [build_dir / "python" / "sorvane" / name for name in LIBRARIES]
+    return next(f for f in found if f.exists())
+
+
+class build_py_with_library(build_py):
+    def run(self):
+        super().run()
+        library = built_library()
+        if is_x86_64_linux():
+            check = subprocess.run(["bash", str(ROOT / "host" / "python" / "check_manylinux.sh"), str(library)])
+            _checked["manylinux2014"] = check.returncode == 0
+            if not _checked["manylinux2014"]:
+                print("warning: the library fails the manylinux2014 interface check: "
                       "the wheel keeps the platform's own tag", file=sys.stderr)
+        target = Path(self.build_lib) / "sorvane" / library.name
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copyfile(library, target)
+        # Unstripped, the static symbol table and the debug sections make up
+        # most of the file; the exported names stay in the dynamic table.
+        if sys.platform.startswith("linux"):
+            subprocess.run(["strip", "--strip-unneeded", str(target)], check=True)
 
 
-commands = {"build_ext": cmake_build_ext}
+class binary_distribution(Distribution):
+    """A wheel that holds a compiled library, installed as platform code."""
+
+    def has_ext_modules(self):
+        return True
+
+
+commands = {"build_py": build_py_with_library}
 if bdist_wheel is not None:
 
-    class tagged_bdist_wheel(bdist_wheel):
+    class py3_bdist_wheel(bdist_wheel):
         def get_tag(self):
-            python, abi, plat = super().get_tag()
-            if _interface["manylinux2014"] and plat == "linux_x86_64":
+            plat = super().get_tag()[2]
+            if _checked["manylinux2014"] and plat == "linux_x86_64":
                 plat = "manylinux_2_17_x86_64"
-            return python, abi, plat
+            return "py3", "none", plat
 
-    commands["bdist_wheel"] = tagged_bdist_wheel
+    commands["bdist_wheel"] = py3_bdist_wheel
 
 (ROOT / BUILD_BASE).mkdir(parents=True, exist_ok=True)
 setup(
     version=VERSION,
     packages=["sorvane"],
     package_dir={"": "host/python"},
-    ext_modules=[Extension("sorvane._kernels", sources=[])],
+    package_data={"sorvane": ["py.typed"]},
+    distclass=binary_distribution,
     cmdclass=commands,
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},
     zip_safe=False,

@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# The binary interface of the Python extension module, against what a
-# manylinux2014 (manylinux_2_17_x86_64) wheel may use: glibc symbol versions
-# up to 2.17, libgcc_s versions up to 4.8.0, no libstdc++ versions (it is
-# linked in), and only the libraries of that policy. Usage:
-#   check_manylinux.sh MODULE.so
-# Prints the highest versions imported, and exits 0 when every check passes.
+# The binary interface of the C library that the Python package loads with
+# ctypes, against what a manylinux2014 (manylinux_2_17_x86_64) wheel may
+# use: glibc symbol versions up to 2.17, libgcc_s versions up to 4.8.0,
+# nothing of libstdc++ (it is linked in) and nothing of Python (ctypes loads
+# a plain library), only the libraries of that policy, and exactly the
+# functions of host/c_api/sorvane.h exported. Usage:
+#   check_manylinux.sh [--stripped] LIBRARY.so
+# --stripped: the file has no static symbol table (the wheel's copy), so the
+# glibc forwarders, which only that table names, are not checked; the
+# library before stripping is. Prints the highest versions imported, and
+# exits 0 when every check passes.
 set -u
+stripped=0
+[ "${1:-}" = --stripped ] && { stripped=1; shift; }
 file=$1
+here=$(dirname "$0")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -15,9 +23,14 @@ readelf -h "$file" | grep -q 'Machine:.*X86-64' || fail "$file is not an x86-64 
 
 syms=$(readelf --dyn-syms -W "$file")
 imported=$(echo "$syms" | awk '$7 == "UND" && $8 != "" {print $8}')
-exported=$(echo "$syms" | awk '$7 != "UND" && NR > 3 && $4 != "SECTION" && $4 != "FILE" && $8 != "" {print $8}')
+exported=$(echo "$syms" | awk '$7 != "UND" && NR > 3 && $4 != "SECTION" && $4 != "FILE" && $8 != "" {print $8}' |
+           sed 's/@.*//' | sort -u)
 
-[ "$(echo $exported)" = "PyInit__kernels" ] || fail "exports: $(echo $exported)"
+# The exports are the header's functions, no more and no fewer.
+declared=$(sed -n 's/^SORVANE_API .*[ *]\(sorvane_[a-z0-9_]*\)(.*/\1/p' "$here/../c_api/sorvane.h" | sort -u)
+[ -n "$declared" ] || fail "no SORVANE_API function read from $here/../c_api/sorvane.h"
+[ "$(echo $exported)" = "$(echo $declared)" ] ||
+    fail "exports $(echo $exported), where host/c_api/sorvane.h declares $(echo $declared)"
 
 # Versioned imports: glibc's and libgcc_s's only, none of libstdc++'s.
 for floor in GLIBC_2.17 GCC_4.8.0; do
@@ -34,25 +47,29 @@ cxx=$(echo "$imported" | grep -e '@GLIBCXX_' -e '@CXXABI_')
 [ -z "$cxx" ] || fail "imports from libstdc++: $(echo $cxx)"
 other=$(echo "$imported" | grep '@' | grep -v -e '@GLIBC_' -e '@GCC_' -e '@GLIBCXX_' -e '@CXXABI_')
 [ -z "$other" ] || fail "imports other versions: $(echo $other)"
-# Unversioned imports are the interpreter's own (resolved when it loads
-# the module) or optional weak hooks.
-unversioned=$(echo "$imported" | grep -v '@' | grep -v -e '^_\?Py' -e '^_ITM_' -e '^__gmon_start__$' -e '^__cxa_pure_virtual$')
+# Unversioned imports: only the weak hooks of the start files, which stay
+# unresolved in a process without them; a library that ctypes loads has no
+# interpreter to resolve Python's names.
+unversioned=$(echo "$imported" | grep -v '@' | grep -v -e '^_ITM_' -e '^__gmon_start__$')
 [ -z "$unversioned" ] || fail "imports unversioned: $(echo $unversioned)"
 for name in exp log; do
     echo "$imported" | grep -qx "$name@GLIBC_2.2.5" ||
         fail "imports $name as $(echo "$imported" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"
 done
 # Every forwarder of host/mex/linux/glibc_floor.c reaches glibc.
-. "$(dirname "$0")/../mex/linux/self_bound_forwarders.sh" || exit 1
-for name in $(self_bound_forwarders "$file" "$imported"); do
-    [ "$name" = no-symbol-table ] && fail "no symbol table: the glibc forwarders cannot be checked" ||
-        fail "defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
-done
+. "$here/../mex/linux/self_bound_forwarders.sh" || exit 1
+if [ "$stripped" -eq 1 ]; then
+    readelf -SW "$file" | grep -q ' \.symtab ' && fail "$file is not stripped: it has a .symtab"
+else
+    for name in $(self_bound_forwarders "$file" "$imported"); do
+        [ "$name" = no-symbol-table ] && fail "no symbol table: the glibc forwarders cannot be checked" ||
+            fail "defines $name and imports no $name@GLIBC_2.2.5: its forwarder calls itself"
+    done
+fi
 
 # The libraries manylinux2014 allows, and the loader, which every
 # dynamically linked process on x86-64 has and which holds __tls_get_addr
-# before glibc 2.34. No libpython (the interpreter provides its symbols) and
-# no libstdc++ (linked in).
+# before glibc 2.34. No libpython and no libstdc++ (linked in).
 allowed="ld-linux-x86-64.so.2 libc.so.6 libdl.so.2 libgcc_s.so.1 libm.so.6 libnsl.so.1 libpthread.so.0
          libresolv.so.2 librt.so.1 libutil.so.1"
 needed=$(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | sort)

@@ -1,0 +1,76 @@
+"""A table of calls of the installed package and the same calls of the
+plug-ins, for comparing an installed wheel with the Octave plug-ins bit for
+bit on any interpreter from 3.8 on. Each result is printed as "NAME VALUE",
+the value as float.hex writes it.
+
+    python wheel_calls.py            the package's results (NumPy needed)
+    python wheel_calls.py octave     the Octave script of the same calls,
+                                     which prints "NAME BITS" (num2hex)
+    python wheel_calls.py hex FILE   that script's output as float.hex lines
+
+The package is imported only for the first form, so that the other two run
+with the source tree's package out of sight."""
+
+import struct
+import sys
+
+H = "[[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]]"
+H_OCTAVE = "complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1])"
+
+# name, the package's call, the plug-ins' call (Octave), the number of
+# values. X16 and X4 are 16-QAM and QPSK candidates on 2 antennas, XG the
+# Gray-labelled 16-QAM ones.
+CALLS = [
+    ("mutual_information", "[sorvane.mutual_information(H, X16, 0.1, 2, 100, seed=4)]",
+     "sorvane_seed(4); v = sorvane(H, X16, 0.1, 2, 100);", 1),
+    ("lower_bound", "[sorvane.lower_bound(H, X16, 0.1, 2)]",
+     "v = sorvane_floor(H, X16, 0.1, 2);", 1),
+    ("mutual_information_se", "sorvane.mutual_information_se(H, X4, 0.4, 2, 200, 4, seed=7)",
+     "sorvane_seed(7); [m, s] = sorvane_se(H, X4, 0.4, 2, 200, 4); v = [m s];", 2),
+    ("gmi", "(lambda g: [g[0]] + list(g[1]))(sorvane.gmi(H, XG, 0.1, 2, 60, seed=5))",
+     "sorvane_seed(5); [g, b] = sorvane_gmi(H, XG, 0.1, 2, 60); v = [g b];", 9),
+]
+
+
+def package_values():
+    import numpy as np
+    import sorvane
+
+    names = {"np": np, "sorvane": sorvane, "H": np.array(eval(H))}
+    names["X16"] = sorvane.candidate_vectors(sorvane.qam(16), 2)
+    names["X4"] = sorvane.candidate_vectors(sorvane.qam(4), 2)
+    names["XG"] = sorvane.candidate_vectors(sorvane.qam(16, gray=True), 2)
+    print(f"# sorvane {sorvane.__version__} from {sorvane.__file__}, NumPy {np.__version__}, "
+          f"Python {sys.version.split()[0]}", file=sys.stderr)
+    for name, call, _, count in CALLS:
+        values = [float(v) for v in eval(call, names)]
+        assert len(values) == count, (name, values)
+        print(name, " ".join(v.hex() for v in values))
+
+
+def octave_script():
+    lines = [f"H = {H_OCTAVE};", "X16 = candidate_vectors(qam(16), 2);", "X4 = candidate_vectors(qam(4), 2);",
+             "XG = candidate_vectors(qam(16, 'gray'), 2);"]
+    for name, _, call, count in CALLS:
+        lines.append(call)
+        lines.append(f"assert(numel(v) == {count}); s = '{name}';")
+        lines.append("for k = 1:numel(v), s = [s ' ' num2hex(v(k))]; end, disp(s)")
+    print("\n".join(lines))
+
+
+def as_float_hex(path):
+    with open(path) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) > 1 and fields[0] in [c[0] for c in CALLS]:
+                values = [struct.unpack(">d", bytes.fromhex(b))[0] for b in fields[1:]]
+                print(fields[0], " ".join(v.hex() for v in values))
+
+
+if __name__ == "__main__":
+    if sys.argv[1:] == ["octave"]:
+        octave_script()
+    elif sys.argv[1:2] == ["hex"]:
+        as_float_hex(sys.argv[2])
+    else:
+        package_values()
