@@ -88,7 +88,7 @@ struct draw_run {
     int chunk;
     int Mp;
     noise_fill fill;
-    const worker_pool* pool;
+    worker_pool* pool;
     cancel_check cancel;
 };
 
