@@ -39,7 +39,8 @@ def is_x86_64_linux():
 def built_library():
     """Builds the target sorvane_c_api and returns its file."""
     build_dir = ROOT / BUILD_BASE / "cmake"
-    configure = ["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DSORVANE_NATIVE_ONLY=ON", "-DBUILD_TESTING=OFF"]
+    configure = ["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DSORVANE_NATIVE_ONLY=ON", "-DBUILD_TESTING=OFF",
+                 "-DSORVANE_PYTHON_PACKAGE=ON"]
     subprocess.run(configure, check=True)
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", "4")
     subprocess.run(["cmake", "--build", str(build_dir), "--target", "sorvane_c_api", "-j", jobs], check=True)

@@ -47,11 +47,14 @@ cxx=$(echo "$imported" | grep -e '@GLIBCXX_' -e '@CXXABI_')
 [ -z "$cxx" ] || fail "imports from libstdc++: $(echo $cxx)"
 other=$(echo "$imported" | grep '@' | grep -v -e '@GLIBC_' -e '@GCC_' -e '@GLIBCXX_' -e '@CXXABI_')
 [ -z "$other" ] || fail "imports other versions: $(echo $other)"
-# Unversioned imports: only the weak hooks of the start files, which stay
-# unresolved in a process without them; a library that ctypes loads has no
-# interpreter to resolve Python's names.
-unversioned=$(echo "$imported" | grep -v '@' | grep -v -e '^_ITM_' -e '^__gmon_start__$')
+# Unversioned imports: only weak ones (the start files' hooks, libstdc++'s
+# __cxa_pure_virtual), which stay unresolved where nothing defines them;
+# and nothing of Python, whose names no process that loads the library
+# with ctypes is bound to resolve for it.
+unversioned=$(echo "$syms" | awk '$7 == "UND" && $8 != "" && $8 !~ /@/ && $5 != "WEAK" {print $8}')
 [ -z "$unversioned" ] || fail "imports unversioned: $(echo $unversioned)"
+python=$(echo "$imported" | grep -e '^_\?Py')
+[ -z "$python" ] || fail "imports from Python: $(echo $python)"
 for name in exp log; do
     echo "$imported" | grep -qx "$name@GLIBC_2.2.5" ||
         fail "imports $name as $(echo "$imported" | grep "^$name@" || echo nothing), not $name@GLIBC_2.2.5"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Builds the plug-ins and the Python module on Debian 11 (glibc 2.31, GCC 10,
+# Builds the plug-ins and the Python package's C library on Debian 11 (glibc 2.31, GCC 10,
 # CMake 3.18, Octave 6.1, Python 3.9), in the root that make_root.sh keeps in
 # the build folder, and uses what it built there:
 # - the Octave plug-in tests in its Octave;
 # - the .mexa64 plug-ins in the C host of run.sh, whose calls must print the
 #   same bytes as the same host with this machine's plug-ins;
-# - the module imported in its Python, one call of each function, the same
-#   bits as this machine's module;
+# - the package, with the library built there, imported in its Python, one
+#   call of each function, the same bits as this machine's package;
 # - the interface checks of both on the files built there.
 # A forwarder of the glibc floor that calls itself hangs the first call:
 # every run has a time limit. Exits 77 (reported as skipped) where no root
@@ -20,8 +20,8 @@ work=$build/old_glibc
 root=$work/bullseye
 
 bash "$here/make_root.sh" "$build" || exit $?
-for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 python/sorvane/__init__.py; do
-    [ -f "$build/$f" ] || { echo "FAIL: $build/$f missing: build this machine's plug-ins and module first"; exit 1; }
+for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 python/sorvane/libsorvane.so; do
+    [ -f "$build/$f" ] || { echo "FAIL: $build/$f missing: build this machine's plug-ins and library first"; exit 1; }
 done
 
 status=0
@@ -37,7 +37,7 @@ mkdir -p "$inside/src"
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
 targets="sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64
-         sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave sorvane_python"
+         sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave sorvane_c_api"
 echo "building on $(in_root 'ldd --version | head -n 1; gcc --version | head -n 1; cmake --version | head -n 1' | tr '\n' ';')"
 start=$SECONDS
 if ! in_root "cd /sorvane_build && cmake -S src -B build -DBUILD_TESTING=OFF >configure.log 2>&1 &&
@@ -98,25 +98,26 @@ else
 fi
 grep -qx done "$work/built_there.txt" || fail "the host did not finish its calls on the plug-ins built on Debian 11"
 
-# The module built there, in Debian 11's Python, against this machine's.
+# The package with the library built there, in Debian 11's Python, against
+# this machine's.
 rc=0
 in_root 'cd /sorvane_build && PYTHONPATH=build/python PYTHONDONTWRITEBYTECODE=1 timeout 60 python3 src/tests/old_glibc/python_calls.py' \
     >"$work/python_there.txt" 2>&1 || rc=$?
-ran "the module built on Debian 11, imported and called in its Python" $rc
+ran "the package with the library built on Debian 11, imported and called in its Python" $rc
 rc=0
 PYTHONPATH=$build/python PYTHONDONTWRITEBYTECODE=1 timeout 60 /usr/bin/python3 "$here/python_calls.py" \
     >"$work/python_here.txt" 2>&1 || rc=$?
-ran "this machine's module, imported and called" $rc
+ran "this machine's package, imported and called" $rc
 if diff -u "$work/python_here.txt" "$work/python_there.txt"; then
     cat "$work/python_there.txt"
 else
-    fail "the module built on Debian 11 gives other results (above: - here, + Debian 11)"
+    fail "the library built on Debian 11 gives other results (above: - here, + Debian 11)"
 fi
 
 # Their binary interface, as for the binaries built here.
-module=$(ls "$inside"/build/python/sorvane/_kernels*.so)
-bash "$src/host/python/check_manylinux.sh" "$module" || fail "the module built on Debian 11: host/python/check_manylinux.sh"
+bash "$src/host/python/check_manylinux.sh" "$inside/build/python/sorvane/libsorvane.so" ||
+    fail "the library built on Debian 11: host/python/check_manylinux.sh"
 bash "$src/tests/checks/check_interface.sh" "$inside/build" || fail "the plug-ins built on Debian 11: tests/checks/check_interface.sh"
 
-[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the plug-ins and the module built there pass"
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the plug-ins and the library built there pass"
 exit $status

@@ -23,7 +23,7 @@ case "$suite" in
     # Octave headers and Python, whose results Octave and Python check; and
     # the wheel in a virtual environment of its Python.
     bullseye) name="Debian 11"
-              packages=g++,libc6-dev,cmake,make,octave,liboctave-dev,python3-dev,python3-numpy,python3-venv ;;
+              packages=g++,libc6-dev,cmake,make,octave,liboctave-dev,python3-numpy,python3-venv ;;
     # Debian 13 (Python 3.13, NumPy 2): the wheel in a virtual environment.
     trixie) name="Debian 13"
             packages=python3-numpy,python3-venv ;;

@@ -1,40 +1,30 @@
-"""The wheel: built offline from the source tree with the interpreter that
-runs this test, tagged for that interpreter and manylinux_2_17_x86_64,
-installed into a fresh virtual environment, imported and called from
-outside the source tree; and pip install of the source tree."""
+"""The wheel: one py3-none-manylinux_2_17_x86_64 file for every CPython from
+3.8 on, built offline from the source tree (by the python_wheel_build test
+into SORVANE_WHEEL_DIR, or else here), holding the package's .py files,
+py.typed and its stripped C library and no extension module; installed into
+a fresh virtual environment of this interpreter, imported and called from
+outside the source tree, with the Octave plug-ins' bits
+(tests/python/wheel_calls.py); and pip install of the source tree."""
 
 import os
 import platform
 import shutil
 import subprocess
 import sys
-import sysconfig
 import tempfile
 import zipfile
 from pathlib import Path
 
-import numpy as np
 import pytest
 
 import sorvane
-from conftest import BUILD_DIR, SOURCE_DIR, bits
+from conftest import BUILD_DIR, SOURCE_DIR
 
 pytestmark = pytest.mark.skipif(not (sys.platform.startswith("linux") and platform.machine() == "x86_64"),
                                 reason="the manylinux wheel is built on x86-64 Linux")
 
-CALL = """
-import sys, numpy as np, sorvane
-H = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
-X = sorvane.candidate_vectors(sorvane.qam(16), 2)
-print(sorvane.__file__)
-print(sorvane.mutual_information(H, X, 0.1, 2, 100, seed=4).hex(), sorvane.lower_bound(H, X, 0.1, 2).hex())
-"""
-
-
-def expected_values():
-    H = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
-    X = sorvane.candidate_vectors(sorvane.qam(16), 2)
-    return f"{sorvane.mutual_information(H, X, 0.1, 2, 100, seed=4).hex()} {sorvane.lower_bound(H, X, 0.1, 2).hex()}"
+CALLS = SOURCE_DIR / "tests" / "python" / "wheel_calls.py"
+TAG = "py3-none-manylinux_2_17_x86_64"
 
 
 def clean_env():
@@ -46,23 +36,13 @@ def clean_env():
 def run(*args, **kwargs):
     done = subprocess.run([str(a) for a in args], capture_output=True, text=True, env=clean_env(), **kwargs)
     assert done.returncode == 0, f"{args}\n{done.stdout[-3000:]}\n{done.stderr[-3000:]}"
-    return done.stdout
+    return done
 
 
 def fresh_venv(path):
     shutil.rmtree(path, ignore_errors=True)
     run(sys.executable, "-m", "venv", "--system-site-packages", path)
     return path / "bin" / "python"
-
-
-def called_outside(python, site):
-    """Runs CALL in an empty folder outside the source tree: the module
-    comes from the environment's site-packages."""
-    with tempfile.TemporaryDirectory() as folder:
-        module_file, values = run(python, "-c", CALL, cwd=folder).splitlines()
-    assert Path(module_file).resolve().is_relative_to(site.resolve())
-    assert values == expected_values()
-    return Path(module_file).parent
 
 
 @pytest.fixture(scope="module")
@@ -73,30 +53,63 @@ def work():
     return path
 
 
-def test_wheel_builds_installs_and_runs(work):
-    run(sys.executable, "-m", "build", "--no-isolation", "--wheel", "--outdir", work / "dist", cwd=SOURCE_DIR)
-    (wheel,) = (work / "dist").glob("*.whl")
-    # The interpreter's own tags: cp311-cp311 for Debian 12's CPython 3.11.
-    python_tag = f"cp{sys.version_info.major}{sys.version_info.minor}"
-    abi_tag = python_tag + sys.abiflags
-    assert wheel.name == f"sorvane-{sorvane.__version__}-{python_tag}-{abi_tag}-manylinux_2_17_x86_64.whl"
+@pytest.fixture(scope="module")
+def expected(octave):
+    """The plug-ins' results for the calls of wheel_calls.py, as it prints
+    the package's."""
+    out = octave.folder / "wheel_calls.txt"
+    out.write_text(octave(run(sys.executable, CALLS, "octave").stdout))
+    return run(sys.executable, CALLS, "hex", out).stdout
+
+
+@pytest.fixture(scope="module")
+def wheel(work):
+    given = os.environ.get("SORVANE_WHEEL_DIR")
+    folder = Path(given) if given else work / "dist"
+    if not given:
+        run(sys.executable, "-m", "build", "--no-isolation", "--wheel", "--outdir", folder, cwd=SOURCE_DIR)
+    (path,) = folder.glob("sorvane-*.whl")
+    return path
+
+
+def called_outside(python, site, expected):
+    """Runs wheel_calls.py, copied into an empty folder outside the source
+    tree, with python: the package comes from the environment's
+    site-packages, and gives the plug-ins' bits."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(CALLS, folder)
+        done = run(python, "wheel_calls.py", cwd=folder)
+    module_file = Path(done.stderr.split(" from ")[1].split(",")[0])
+    assert module_file.resolve().is_relative_to(site.resolve()), done.stderr
+    assert done.stdout == expected
+    return module_file.parent
+
+
+def test_wheel_installs_and_gives_the_plug_ins_bits(wheel, work, expected):
+    assert wheel.name == f"sorvane-{sorvane.__version__}-{TAG}.whl"
+    sources = sorted(p.name for p in (SOURCE_DIR / "host" / "python" / "sorvane").glob("*.py"))
+    info = f"sorvane-{sorvane.__version__}.dist-info"
     with zipfile.ZipFile(wheel) as z:
-        names = z.namelist()
-        assert f"Tag: {python_tag}-{abi_tag}-manylinux_2_17_x86_64" in \
-            z.read(f"sorvane-{sorvane.__version__}.dist-info/WHEEL").decode()
-    suffix = sysconfig.get_config_var("EXT_SUFFIX")
-    assert f"sorvane/_kernels{suffix}" in names
+        package = sorted(n.split("/", 1)[1] for n in z.namelist() if n.startswith("sorvane/"))
+        assert package == sorted(sources + ["libsorvane.so", "py.typed"])
+        tags = z.read(f"{info}/WHEEL").decode().splitlines()
+        metadata = z.read(f"{info}/METADATA").decode().splitlines()
+    assert f"Tag: {TAG}" in tags and "Root-Is-Purelib: false" in tags
+    # setuptools writes "numpy (>=1.19)" or "numpy>=1.19", by its version.
+    requires = [line.replace(" ", "").replace("(", "").replace(")", "") for line in metadata]
+    assert "Requires-Python: >=3.8" in metadata and "Requires-Dist:numpy>=1.19" in requires
     print(f"{wheel.name}: {wheel.stat().st_size} bytes")
 
     python = fresh_venv(work / "venv")
     run(python, "-m", "pip", "install", "--no-index", wheel)
-    site = Path(run(python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))").strip())
-    package = called_outside(python, site)
-    print(run("bash", SOURCE_DIR / "host" / "python" / "check_manylinux.sh", package / f"_kernels{suffix}"))
+    site = Path(run(python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))").stdout.strip())
+    package = called_outside(python, site, expected)
+    check = SOURCE_DIR / "host" / "python" / "check_manylinux.sh"
+    print(run("bash", check, "--stripped", package / "libsorvane.so").stdout)
 
 
-def test_pip_installs_the_source_tree(work):
+def test_pip_installs_the_source_tree(work, expected):
     python = fresh_venv(work / "venv_source")
     run(python, "-m", "pip", "install", "--no-index", "--no-build-isolation", SOURCE_DIR)
-    site = Path(run(python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))").strip())
-    called_outside(python, site)
+    site = Path(run(python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))").stdout.strip())
+    called_outside(python, site, expected)

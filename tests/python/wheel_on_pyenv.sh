@@ -7,13 +7,14 @@
 #   gives the plug-ins' bits (tests/python/wheel_calls.py, where NumPy is
 #   there) or fails with ImportError alone, saying that NumPy 1.19 or newer
 #   is needed;
-# - CPython 3.6 and 3.7 have pip refuse it for its Requires-Python.
+# - CPython 3.6 and 3.7 have pip refuse it: for its Requires-Python, or
+#   for its platform tag where pip is older than 20.3.
 # Exits 77 (reported as skipped) where pyenv has no interpreter.
 # Usage: wheel_on_pyenv.sh BUILD_DIR SOURCE_DIR WHEEL_DIR
 set -u
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
-wheel=$(ls "$3"/sorvane-*.whl)
+wheel=$(ls "$(cd "$3" && pwd)"/sorvane-*.whl)
 calls=$src/tests/python/wheel_calls.py
 versions=$(pyenv root 2>/dev/null || echo "$HOME/.pyenv")/versions
 work=$build/wheel_on_pyenv
@@ -25,15 +26,20 @@ pythons=$(ls -d "$versions"/3.* 2>/dev/null | sort -V)
 [ -n "$pythons" ] || { echo "SKIPPED: no pyenv interpreter in $versions"; exit 77; }
 rm -rf "$work"
 mkdir -p "$work"
-cd "$work"
+# The calls run in an empty folder outside the source tree.
+outside=$(mktemp -d)
+trap 'rm -rf "$outside"' EXIT
+cd "$outside"
+cp "$calls" .
+calls=$outside/wheel_calls.py
 unset PYTHONPATH PYTHONHOME VIRTUAL_ENV
-export PYTHONDONTWRITEBYTECODE=1 PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_NO_CACHE_DIR=1
+export PYTHONDONTWRITEBYTECODE=1 PIP_DISABLE_PIP_VERSION_CHECK=1
 
-/usr/bin/python3 "$calls" octave >wheel_calls.m
+/usr/bin/python3 "$calls" octave >"$work/wheel_calls.m"
 OCTAVE_HISTFILE=/dev/null timeout 300 octave-cli --norc --no-history --no-window-system \
-    --path "$build/octave" --path "$src/toolbox" wheel_calls.m >octave.txt
-/usr/bin/python3 "$calls" hex octave.txt >expected.txt
-[ -s expected.txt ] || fail "no values from Octave"
+    --path "$build/octave" --path "$src/toolbox" "$work/wheel_calls.m" >"$work/octave.txt"
+/usr/bin/python3 "$calls" hex "$work/octave.txt" >"$work/expected.txt"
+[ -s "$work/expected.txt" ] || fail "no values from Octave"
 
 # A program that loads the library as the package does and prints its
 # version, and one that imports the package.
@@ -46,26 +52,30 @@ import_package='import sorvane; print(sorvane.__version__)'
 for home in $pythons; do
     v=$(basename "$home")
     env=$work/venv-$v
-    "$home/bin/python" -m venv "$env" >"$v.log" 2>&1 || { cat "$v.log"; fail "$v: no virtual environment"; continue; }
+    log=$work/$v.log
+    "$home/bin/python" -m venv "$env" >"$log" 2>&1 || { cat "$log"; fail "$v: no virtual environment"; continue; }
     py=$env/bin/python
     case "$v" in
         3.[67].*)
-            if "$py" -m pip install --no-index --no-deps "$wheel" >"$v.log" 2>&1; then
+            if "$py" -m pip install --no-index --no-deps "$wheel" >"$log" 2>&1; then
                 fail "$v: pip installed the wheel (Requires-Python >= 3.8)"
-            elif grep -q "requires a different Python" "$v.log"; then
-                echo "$v: pip refuses it: $(grep -o "requires a different Python.*" "$v.log" | head -n 1)"
+            elif grep -q "requires a different Python" "$log"; then
+                echo "$v: pip refuses it: $(grep -o "Package.*requires a different Python.*" "$log" | head -n 1)"
+            # pip before 20.3 (CPython 3.6's 18.1) knows no manylinux_2_17 tag.
+            elif grep -q "is not a supported wheel on this platform" "$log"; then
+                echo "$v: pip $("$py" -m pip --version | cut -d' ' -f2) refuses it for its tag: $(tail -n 1 "$log")"
             else
-                cat "$v.log"; fail "$v: pip failed other than for Requires-Python"
+                cat "$log"; fail "$v: pip failed other than for Requires-Python"
             fi
             continue ;;
     esac
-    "$py" -m pip install --no-index --no-deps "$wheel" >"$v.log" 2>&1 || { cat "$v.log"; fail "$v: pip install"; continue; }
+    "$py" -m pip install --no-index --no-deps "$wheel" >"$log" 2>&1 || { cat "$log"; fail "$v: pip install"; continue; }
     library=$("$py" -c "$load_library" 2>&1) || { echo "$library"; fail "$v: the library does not load"; continue; }
     "$py" -m compileall -q "$("$py" -c 'import sysconfig; print(sysconfig.get_path("platlib"))')/sorvane" \
-        >"$v.log" 2>&1 || { cat "$v.log"; fail "$v: the package does not compile"; }
+        >"$log" 2>&1 || { cat "$log"; fail "$v: the package does not compile"; }
     if "$py" -c 'import numpy' 2>/dev/null; then
-        "$py" "$calls" >"$v.txt" 2>"$v.log" || { cat "$v.log"; fail "$v: the calls"; continue; }
-        diff -u expected.txt "$v.txt" >/dev/null || { diff -u expected.txt "$v.txt"; fail "$v: not the plug-ins' bits"; }
+        "$py" "$calls" >"$work/$v.txt" 2>"$log" || { cat "$log"; fail "$v: the calls"; continue; }
+        diff -u "$work/expected.txt" "$work/$v.txt" >/dev/null || { diff -u "$work/expected.txt" "$work/$v.txt"; fail "$v: not the plug-ins' bits"; }
         echo "$v: library $library, NumPy $("$py" -c 'import numpy; print(numpy.__version__)'): the plug-ins' bits"
         continue
     fi
