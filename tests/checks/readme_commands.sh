@@ -29,7 +29,7 @@ root=$scratch/root
 for entry in "$source"/*; do ln -s "$entry" "$root/$(basename "$entry")"; done
 # The build, and no link through which a command's output would land in the
 # source tree.
-rm -f "$root/build" "$root/mi_vs_snr.png" "$root/mi_vs_snr_py.png"
+rm -f "$root/build" "$root/dist" "$root/mi_vs_snr.png" "$root/mi_vs_snr_py.png"
 ln -s "$build" "$root/build"
 export OCTAVE_HISTFILE=/dev/null HOME=$scratch
 octave() { (cd "$root" && timeout 300 octave-cli --norc --no-history --no-window-system "$@"); }
@@ -47,7 +47,7 @@ octave() { (cd "$root" && timeout 300 octave-cli --norc --no-history --no-window
 blocks=$(cat <<'END'
 README.md|addpath('/path/to/sorvane')     % MATLAB|skip: the release archive's .mexa64 files are for MATLAB; tests/packaging/check_toolbox_zip.sh makes the archive with the cpack command of docs/building.md, unpacks it and calls the plug-ins and help from its folder in Octave
 README.md|pkg install sorvane-0.2.0.tar.gz|skip: tests/packaging/check_octave_package.sh installs, loads and calls the package with the same pkg commands, in a temporary prefix so as not to install it on the machine
-README.md|/usr/bin/python3 -m build --no-isolation --wheel|skip: tests/python/test_wheel.py (the python_wheel test) runs these commands: the wheel built from the tree, installed into a fresh virtual environment and called, and pip install of the tree into another
+README.md|/usr/bin/python3 -m build --no-isolation --wheel|sh|ls "$root"/dist/sorvane-*-py3-none-manylinux_2_17_x86_64.whl && [ "$(echo "$out" | tail -n 1)" = "$(sed -n 's/^project(sorvane VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")" ] && [ -f "$HOME"/sorvane-env/lib/python3*/site-packages/sorvane/libsorvane.so ]
 README.md|addpath('/path/to/sorvane/build')|octave|s|/path/to/sorvane/build|BUILD|g; s|/path/to/sorvane|ROOT|g
 README.md|import numpy as np, sorvane|python|assert bound < mi < 8 and g < mi and per_bit.shape == (8,), (mi, bound, g, per_bit)
 README.md|bash scripts/main.sh|skip: test.sh is what runs this test; main.sh takes a minute and is run on its own (the main job)
@@ -58,7 +58,6 @@ docs/bicm.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
 docs/building.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 docs/building.md|cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
 docs/python.md|import numpy as np, sorvane|python|assert bound < mi < 8 and 0 < cost and g < 8 and per_bit.shape == (8,) and se > 0, (mi, se, bound, g, cost)
-docs/python.md|/usr/bin/python3 -m build --no-isolation --wheel|skip: tests/python/test_wheel.py (the python_wheel test) runs these commands, as above
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/mi_vs_snr.py|sh|echo "$out" | grep -qE '^  sorvane is [0-9.]+ times faster$' && [ -s "$root/mi_vs_snr_py.png" ]
 docs/reproducibility.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
 docs/reproducibility.md|pkg load parallel|skip: needs servers on other machines; tests/octave/test_cluster.m runs the same calls against a server on the loopback address
@@ -110,7 +109,8 @@ docs/building.md|mex -R2017b|skip: MATLAB's mex, not installed here
 docs/building.md|mex -setup C++|skip: MATLAB's mex, not installed here
 docs/building.md|mkoctfile --mex|skip: sorvane_build's Octave branch, which check_sorvane_build.sh runs
 docs/building.md|pip install --no-build-isolation .|skip: on macOS; the python_wheel test runs pip install of the tree here
-docs/python.md|pip install --no-build-isolation .|skip: on macOS; the python_wheel test runs pip install of the tree here
+docs/python.md|pip install --no-build-isolation .|skip: in a virtual environment as the README makes it; the python_wheel test runs pip install of the tree into one
+README.md|python -m pip install dist/sorvane-*.whl|skip: into an environment with NumPy from elsewhere, which may fetch it from an index; the wheel_on_pyenv test installs the same file into environments without Debian's NumPy
 docs/testing.md|ctest --test-dir build -R NAME|skip: CTest inside the CTest run that runs this test; the command below is the same with a name
 docs/slurm.md|examples/slurm/submit.sh STUDY TASKS OUT_DIR|skip: needs a Slurm cluster; the slurm_ergodic test runs submit.sh on a Slurm started on the loopback address
 docs/slurm.md|sacct -n -P -X -j ARRAY,MERGE -o JobID,State|skip: what submit.sh asks Slurm's accounting, which the test's Slurm does not keep
