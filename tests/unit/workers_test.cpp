@@ -19,9 +19,9 @@
 
 namespace {
 
-// Each row's chunks: 2 x 2 with L = 256 takes 4 batches per worker a chunk,
-// SISO with L = 1024 one batch per worker (and culls at 30 dB); their draw
-// counts leave the last chunk and batch part-filled.
+// A chunk gives each worker whole batches of 8 draws: 2 x 2 with L = 256
+// 16 of them, SISO with L = 1024 one (which culls at 30 dB): 45 draws are
+// 3, 2 and 1 chunks on 2, 3 and 8 workers, the last batch part-filled.
 struct crew_case {
     shape s;
     double snr_db;
@@ -33,7 +33,7 @@ const crew_case cases[] = {
     {{"2 x 2, L=256", 2, 2, 256, 2, 70}, -5.0, 8},
     {{"2 x 2, L=256", 2, 2, 256, 2, 70}, 30.0, 8},
     {{"4 x 4, L=256", 4, 4, 256, 4, 9}, 10.0, 8},
-    {{"SISO, L=1024", 1, 1, 1024, 1, 9}, 30.0, 10},
+    {{"SISO, L=1024", 1, 1, 1024, 1, 45}, 30.0, 10},
 };
 // The cases of the floating-point environments: all but the last.
 constexpr int environment_cases = 5;
