@@ -10,9 +10,11 @@ otherwise set OPENBLAS_NUM_THREADS or OMP_NUM_THREADS before starting).
 
     python3 examples/threads_vs_numpy.py [workers ...]
 
-prints, for 2 x 2 16-QAM and 4 x 4 QPSK at -5, 10 and 30 dB, the seconds per
-1000 draws of each and their ratio. Both estimates agree within their
-standard errors (the draws differ)."""
+prints, for 2 x 2 16-QAM and 4 x 4 QPSK at -5, 10 and 30 dB and each count
+of workers (default 1, 4 and 8), the seconds per 1000 draws of each, their
+ratio, and sorvane's speed-up over the first count. Both estimates agree
+within their standard errors (the draws differ); sorvane's bits are the same
+for every count of workers."""
 
 import math
 import sys
@@ -56,13 +58,14 @@ def timed(f):
 def main(worker_counts):
     cases = [("2 x 2 16-QAM", 2, sorvane.qam(16)), ("4 x 4 QPSK", 4, sorvane.qam(4))]
     rng = np.random.default_rng(7)
-    print(f"{'link':14} {'SNR':>5} {'workers':>7} {'sorvane s/1000':>15} {'NumPy s/1000':>13} {'ratio':>6}"
-          f" {'sorvane MI':>11} {'NumPy MI':>9}")
+    print(f"{'link':14} {'SNR':>5} {'workers':>7} {'sorvane s/1000':>15} {'speed-up':>8} {'NumPy s/1000':>13}"
+          f" {'ratio':>6} {'sorvane MI':>11} {'NumPy MI':>9}")
     for name, n, alphabet in cases:
         H = (rng.standard_normal((n, n)) + 1j * rng.standard_normal((n, n))) * math.sqrt(0.5)
         X = sorvane.candidate_vectors(alphabet, n)
         for snr in (-5.0, 10.0, 30.0):
             noise_power = 10.0 ** (-snr / 10.0)
+            first = None
             for k in worker_counts:
                 draws = 4000 * k
                 mi, t_ours = timed(lambda: sorvane.mutual_information(H, X, noise_power, n, draws, seed=1, workers=k))
@@ -74,8 +77,9 @@ def main(worker_counts):
                     ref, t_np = timed(lambda: gemm_estimate(H, X, noise_power, numpy_draws, rng))
                 ours = t_ours / draws * 1000
                 theirs = t_np / numpy_draws * 1000
-                print(f"{name:14} {snr:5.0f} {k:7d} {ours:15.4f} {theirs:13.4f} {theirs / ours:6.1f}"
-                      f" {mi:11.4f} {ref:9.4f}")
+                first = ours if first is None else first
+                print(f"{name:14} {snr:5.0f} {k:7d} {ours:15.4f} {first / ours:8.2f} {theirs:13.4f}"
+                      f" {theirs / ours:6.1f} {mi:11.4f} {ref:9.4f}")
 
 
 if __name__ == "__main__":
