@@ -19,9 +19,12 @@ H_OCTAVE = "complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1])"
 
 # name, the package's call, the plug-ins' call (Octave), the number of
 # values. X16 and X4 are 16-QAM and QPSK candidates on 2 antennas, XG the
-# Gray-labelled 16-QAM ones.
+# Gray-labelled 16-QAM ones. The library's threads (workers) give the bits
+# of one.
 CALLS = [
     ("mutual_information", "[sorvane.mutual_information(H, X16, 0.1, 2, 100, seed=4)]",
+     "sorvane_seed(4); v = sorvane(H, X16, 0.1, 2, 100);", 1),
+    ("mutual_information_3_workers", "[sorvane.mutual_information(H, X16, 0.1, 2, 100, seed=4, workers=3)]",
      "sorvane_seed(4); v = sorvane(H, X16, 0.1, 2, 100);", 1),
     ("lower_bound", "[sorvane.lower_bound(H, X16, 0.1, 2)]",
      "v = sorvane_floor(H, X16, 0.1, 2);", 1),

@@ -59,8 +59,9 @@ for home in $pythons; do
         3.[67].*)
             if "$py" -m pip install --no-index --no-deps "$wheel" >"$log" 2>&1; then
                 fail "$v: pip installed the wheel (Requires-Python >= 3.8)"
-            elif grep -q "requires a different Python" "$log"; then
-                echo "$v: pip refuses it: $(grep -o "Package.*requires a different Python.*" "$log" | head -n 1)"
+            # pip 20 and newer; pip 18.
+            elif grep -qE "requires a different Python|requires Python '>=3.8' but" "$log"; then
+                echo "$v: pip refuses it: $(grep -oE "(Package 'sorvane'|sorvane) requires.*Python.*" "$log" | head -n 1)"
             # pip before 20.3 (CPython 3.6's 18.1) knows no manylinux_2_17 tag.
             elif grep -q "is not a supported wheel on this platform" "$log"; then
                 echo "$v: pip $("$py" -m pip --version | cut -d' ' -f2) refuses it for its tag: $(tail -n 1 "$log")"
