@@ -49,7 +49,7 @@ README.md|addpath('/path/to/sorvane')     % MATLAB|skip: the release archive's .
 README.md|pkg install sorvane-0.2.0.tar.gz|skip: tests/packaging/check_octave_package.sh installs, loads and calls the package with the same pkg commands, in a temporary prefix so as not to install it on the machine
 README.md|/usr/bin/python3 -m build --no-isolation --wheel|sh|ls "$root"/dist/sorvane-*-py3-none-manylinux_2_17_x86_64.whl && [ "$(echo "$out" | tail -n 1)" = "$(sed -n 's/^project(sorvane VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")" ] && [ -f "$HOME"/sorvane-env/lib/python3*/site-packages/sorvane/libsorvane.so ]
 README.md|addpath('/path/to/sorvane/build')|octave|s|/path/to/sorvane/build|BUILD|g; s|/path/to/sorvane|ROOT|g
-README.md|import numpy as np, sorvane|python|assert bound < mi < 8 and g < mi and per_bit.shape == (8,), (mi, bound, g, per_bit)
+README.md|import numpy as np, sorvane|python|row = [c.strip() for c in [l for l in open("README.md") if l.startswith("| printed, rounded |")][0].split("|")[2:6]]; assert row == [f"{v:.4f}" for v in (mi, se, bound, g)] and bound < mi < 8 and g < mi and per_bit.shape == (8,), (row, mi, se, bound, g)
 README.md|bash scripts/main.sh|skip: test.sh is what runs this test; main.sh takes a minute and is run on its own (the main job)
 README.md|sorvane_seed(20261223 + k);|octave|1i k = 1;
 README.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
@@ -76,6 +76,7 @@ README.md|m|assert(isfinite(gmi) && gmi < mi && isequal(size(per_bit), [1 8]), '
 README.md|sh|echo "$out" | grep -qE '^mi = [0-9.]+$'
 README.md|sh|echo "$out" | grep -qE '^bound = [0-9.]+$'
 README.md|sh|echo "$out" | grep -qE '^gmi = [0-9.]+$'
+README.md|sh|read -r table_mi table_bound table_gmi < <(awk -F'|' '/^\| printed, rounded \|/ {print $3, $5, $6}' "$source/README.md") && echo "$out" | grep -qx "mi = $table_mi" && echo "$out" | grep -qx "bound = $table_bound" && echo "$out" | grep -qx "gmi = $table_gmi"
 docs/bicm.md|m|assert(isfinite(gmi) && isfinite(gmi_se) && gmi_se > 0 && isequal(size(per_bit), [1 8]), 'sorvane_gmi results');
 docs/bicm.md|m|assert(cost > 0 && gmi < 8, 'the GMI is not below the mutual information');
 docs/reproducibility.md|m|assert(isfinite(mi) && se > 0 && mi < 8, 'sorvane_se results');
