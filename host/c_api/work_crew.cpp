@@ -2,7 +2,6 @@
 
 work_crew::work_crew(int size) : size_(size < 1 ? 1 : size), failures_(static_cast<std::size_t>(size_))
 {
-    std::fegetenv(&environment_);
     try {
         for (int w = 1; w < size_; ++w)
             threads_.emplace_back([this, w] { serve(w); });
@@ -28,7 +27,6 @@ void work_crew::stop()
 
 void work_crew::serve(int w)
 {
-    std::fesetenv(&environment_);
     long seen = 0;
     for (;;) {
         const std::function<void(int)>* task;
@@ -40,6 +38,7 @@ void work_crew::serve(int w)
             seen = round_;
             task = task_;
         }
+        std::fesetenv(&environment_);
         try {
             (*task)(w);
         } catch (...) {
@@ -57,6 +56,7 @@ void work_crew::run(const std::function<void(int)>& task)
 {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        std::fegetenv(&environment_);
         task_ = &task;
         running_ = size_ - 1;
         ++round_;

@@ -1,8 +1,8 @@
 // The threads of one call of the C interface: worker 0 is the calling
-// thread, workers 1..size-1 threads of the crew's own, each in the
+// thread, workers 1..size-1 threads of the crew's own. Each task runs in the
 // floating-point environment (rounding mode, flush-to-zero, denormals-are-
-// zero) of the thread that made the crew, so that every worker computes
-// what the caller would.
+// zero) that the caller of run() has, so that every worker computes what
+// the caller would.
 #pragma once
 
 #include "kernels/common/workers.h"
