@@ -73,6 +73,8 @@ def plug_in_bits(octave):
     return out
 
 
+# sim_num 0 warns as the plug-in prints (test_conventions.py).
+@pytest.mark.filterwarnings("ignore:Nan occours:RuntimeWarning")
 @pytest.mark.parametrize("n", range(len(CASES)), ids=[c[0] for c in CASES])
 def test_same_bits_as_the_plug_ins(n, plug_in_bits):
     name, H, X, noise_power, ns, sim_num, seed, batches = CASES[n]
