@@ -28,6 +28,7 @@ default_rng() does); a numpy.random.Generator gives the seed by one draw.
 from . import _arguments
 from . import _kernels
 from .constellations import candidate_vectors, psk, qam
+from .fading import ergodic, rayleigh_channels
 
 __version__ = _kernels.__version__
 
@@ -39,6 +40,8 @@ __all__ = [
     "qam",
     "psk",
     "candidate_vectors",
+    "ergodic",
+    "rayleigh_channels",
 ]
 
 _MC_REAL = _kernels.monte_carlo_real_message
