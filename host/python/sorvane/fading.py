@@ -64,6 +64,163 @@ class Ergodic:
     floor: Optional[Summary] = None
 
 
+def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_num: int, seed: int, *,
+            measures: Union[str, Sequence[str]] = ("mi",), percentiles: ArrayLike = (10,),
+            realisations: Optional[Sequence[int]] = None, map: Optional[MapLike] = None) -> Ergodic:
+    """Ergodic and outage rates over channel realisations: the toolbox's
+    sorvane_ergodic, realisation for realisation the same bits.
+
+    ergodic(channels, X, noise_power, ns, sim_num, seed) runs every
+    realisation i, channels[:, :, i] of an (M, N, R) array, with the other
+    inputs those of mutual_information, and returns an Ergodic (below).
+    Realisation i is seeded with seed + i just before its call, so its
+    result depends on i alone: any split of the realisations over
+    processes, tasks or machines gives the same bits. Realisation i is the
+    toolbox's k = i + 1, seeded there with seed + k - 1, the same seed.
+
+    measures: a name or a sequence of distinct names, default ("mi",):
+        "mi" (mutual_information), "gmi" (gmi's rate, with its default
+        labels: candidate i carries label i) and "floor" (lower_bound, which
+        draws no noise). Every measure that draws noise sees the same draws.
+    percentiles: the outage percentiles, a number or a sequence of them,
+        each from 0 to 100 (default 10: the rate that 90 % of the
+        realisations reach), read as ergodic_summary says.
+    realisations: the indices i to run (default all of range(R)), for one
+        task's slice; distinct integers from 0 to R - 1, at least one, each
+        still seeded with seed + i. seed + i must stay at most 2**32 - 1.
+    map: None (the default) runs the realisations here, one after another;
+        otherwise any map-like callable, map(function, tasks) giving an
+        iterable of the results: an executor's map (concurrent.futures'
+        ProcessPoolExecutor or ThreadPoolExecutor, mpi4py.futures'
+        MPIPoolExecutor, a Dask Client's get_executor()), multiprocessing's
+        Pool.map, or for a Dask Client c `lambda f, xs:
+        c.gather(c.map(f, xs))`. The function is realisation_values of this
+        module and each task one realisation's inputs (a Task), both
+        picklable; each result carries its realisation's place, so the
+        results are combined in the order of the realisations however the
+        map gives them back, and every map gives the serial bits. The
+        workers need sorvane importable. Refusals of X, ns and sim_num come
+        from the rate functions, raised where the map runs them and passed
+        back as the map passes exceptions.
+
+    channels may also be a callable f with f(ks) the (M, N, len(ks))
+    realisations ks (a 1-D int64 array of the indices run), for example
+    functools.partial(rayleigh_channels, 2, 2, 7), picklable and the
+    toolbox's @(k) rayleigh_channels(2, 2, 7, k) page for page; realisations
+    is then required. It is called once, here, and its pages go to the map.
+
+    The Ergodic holds realisations (the K indices run, int64), seeds
+    (seed + realisations), measures, percentiles, seconds (the wall time of
+    the runs), and for each measure asked for a Summary under its name:
+    r.mi.per_realisation (the K estimates, bits per channel use), r.mi.ergodic
+    (their mean, the ergodic rate), r.mi.se (its standard error) and
+    r.mi.outage (the rates at the percentiles). As each realisation has a
+    seed of its own, the spread across realisations holds both the channel's
+    variance and the noise draws' (var_H + s2/sim_num), so se already
+    accounts for the finite sim_num.
+
+        H = sorvane.rayleigh_channels(2, 2, 7, range(200))
+        X = sorvane.candidate_vectors(sorvane.qam(16), 2)
+        r = sorvane.ergodic(H, X, 0.1, 2, 200, 1, measures=("mi", "floor"))
+        print(r.mi.ergodic, r.mi.se, r.mi.outage[0])
+
+    Raises TypeError for an argument of the wrong type and ValueError for
+    one out of range, named as here, before any realisation runs; X, ns and
+    sim_num are checked by the rate functions (see map)."""
+    names = _measures(measures)
+    p = _percentiles(percentiles)
+    if map is not None and not callable(map):
+        raise TypeError(f"map must be a callable such as an executor's map, not {type(map).__name__}")
+    H, ks = _pages(channels, realisations)
+    seed = _seed(seed, max(ks))
+    X = _matrix(X)
+    power = _noise_power(noise_power)
+    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), seed + k, X, power, ns, sim_num, names)
+             for j, k in enumerate(ks)]
+    started = time.perf_counter()
+    values = np.full((len(ks), len(names)), np.nan)
+    done = [False] * len(ks)
+    for j, v in (builtins.map if map is None else map)(realisation_values, tasks):
+        done[j] = True
+        values[j] = v
+    if not all(done):
+        raise RuntimeError(f"map gave back {sum(done)} of the {len(ks)} realisations")
+    summaries = {m: ergodic_summary(values[:, n], p) for n, m in enumerate(names)}
+    return Ergodic(np.array(ks, dtype=np.int64), seed + np.array(ks, dtype=np.int64), names, p,
+                   time.perf_counter() - started, **summaries)
+
+
+def rayleigh_channels(M: int, N: int, seed: int, realisations: Sequence[int]) -> NDArray[np.complex128]:
+    """Reproducible Rayleigh fading channels: the (M, N, K) complex array whose
+    page H[:, :, k] is realisation realisations[k] of seed, with i.i.d.
+    CN(0, 1) entries (real and imaginary parts N(0, 1/2), E|h|**2 = 1).
+
+    Realisation i depends on seed and i alone, so a slice is the pages of
+    the whole: rayleigh_channels(2, 2, 7, range(4, 8)) is, bit for bit,
+    rayleigh_channels(2, 2, 7, range(8))[:, :, 4:]. It is page i + 1 of
+    the toolbox's rayleigh_channels(M, N, seed, realisations) (realisation
+    i here, i + 1 there), with the same bits on the same machine: the
+    values are quotients of exact integers of MRG32k3a, and only the
+    acceptance test of the ratio of uniforms calls a platform function,
+    the C library's log, as Octave does (see _mrg32k3a). The draws fill
+    the entries in column-major order, each real part before its imaginary
+    part, scaled by sqrt(1/2); they do not touch any other generator.
+
+    M, N: positive integers; seed: an integer from 0 to 2**32 - 1;
+    realisations: a 1-D sequence of integers from 0 to 2**51 - 1 (repeats
+    give the same page again). With functools.partial(rayleigh_channels,
+    M, N, seed) as ergodic's channels, each realisation i is made from i.
+
+    Raises TypeError for an argument of the wrong type and ValueError for
+    one out of range."""
+    M = _integer(M, "M")
+    N = _integer(N, "N")
+    if M < 1 or N < 1:
+        raise ValueError(f"M and N must be positive, not {M} and {N}")
+    s = _integer(seed, "seed")
+    if not 0 <= s <= SEED_MAX:
+        raise ValueError(f"seed must lie from 0 to 2**32 - 1, not {s}")
+    ks = np.array(_indices(realisations, "realisations", REALISATION_LIMIT), dtype=np.int64)
+    K = ks.size
+    values = _mrg32k3a.gaussians(s, ks, 2 * M * N) * math.sqrt(0.5)
+    # Row k holds re(H(1)), im(H(1)), re(H(2)), ... with H(:) column-major.
+    H = np.empty((K, N, M), dtype=np.complex128)
+    H.real = values[:, 0::2].reshape(K, N, M)
+    H.imag = values[:, 1::2].reshape(K, N, M)
+    return np.ascontiguousarray(H.transpose(2, 1, 0))
+
+
+def ergodic_summary(values: ArrayLike, percentiles: ArrayLike = (10,)) -> Summary:
+    """The Summary of the rates of K >= 1 realisations, with the bits of the
+    toolbox's ergodic_summary: the mean a sum in order over K, the standard
+    error sqrt(sum in order of (v - mean)**2 / (K - 1)) / sqrt(K), and
+    percentile p the sorted rates read at the 1-based position K*p/100 + 1/2,
+    clipped to 1..K and interpolated linearly (sorted rate j stands for
+    percentile 100*(j - 1/2)/K, the rule of MATLAB's prctile)."""
+    v = _rates(values)
+    p = _percentiles(percentiles)
+    K = v.size
+    total = 0.0
+    for x in v.tolist():
+        total += x
+    mean = total / K
+    se = math.nan
+    if K > 1:
+        squares = 0.0
+        for x in v.tolist():
+            d = x - mean
+            squares += d * d
+        se = math.sqrt(squares / (K - 1)) / math.sqrt(K)
+    s = np.sort(v).tolist()
+    outage = np.empty(p.size)
+    for j, q in enumerate(p.tolist()):
+        position = min(max(K * q / 100 + 0.5, 1.0), float(K))
+        lo = math.floor(position)
+        hi = min(lo + 1, K)
+        outage[j] = s[lo - 1] + (position - lo) * (s[hi - 1] - s[lo - 1])
+    return Summary(v, mean, se, outage)
+
+
 class Task(NamedTuple):
     """One realisation's work: its position among those run, its channel
     page and seed, and the inputs every realisation shares."""
@@ -96,37 +253,6 @@ def realisation_values(task: Task) -> Tuple[int, Tuple[float, ...]]:
         else:
             values.append(float(lower_bound(task.H, task.X, task.noise_power, task.ns)))
     return task.position, tuple(values)
-
-
-def ergodic_summary(values: ArrayLike, percentiles: ArrayLike = (10,)) -> Summary:
-    """The Summary of the rates of K >= 1 realisations, with the bits of the
-    toolbox's ergodic_summary: the mean a sum in order over K, the standard
-    error sqrt(sum in order of (v - mean)**2 / (K - 1)) / sqrt(K), and
-    percentile p the sorted rates read at the 1-based position K*p/100 + 1/2,
-    clipped to 1..K and interpolated linearly (sorted rate j stands for
-    percentile 100*(j - 1/2)/K, the rule of MATLAB's prctile)."""
-    v = _rates(values)
-    p = _percentiles(percentiles)
-    K = v.size
-    total = 0.0
-    for x in v.tolist():
-        total += x
-    mean = total / K
-    se = math.nan
-    if K > 1:
-        squares = 0.0
-        for x in v.tolist():
-            d = x - mean
-            squares += d * d
-        se = math.sqrt(squares / (K - 1)) / math.sqrt(K)
-    s = np.sort(v).tolist()
-    outage = np.empty(p.size)
-    for j, q in enumerate(p.tolist()):
-        position = min(max(K * q / 100 + 0.5, 1.0), float(K))
-        lo = math.floor(position)
-        hi = min(lo + 1, K)
-        outage[j] = s[lo - 1] + (position - lo) * (s[hi - 1] - s[lo - 1])
-    return Summary(v, mean, se, outage)
 
 
 def _rates(values: ArrayLike) -> NDArray[np.float64]:
@@ -256,129 +382,3 @@ def _matrix(X: Any) -> NDArray[Any]:
         return np.asarray(X)
     except (TypeError, ValueError):
         raise TypeError(f"X must be a numeric matrix, not {type(X).__name__}") from None
-
-
-def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_num: int, seed: int, *,
-            measures: Union[str, Sequence[str]] = ("mi",), percentiles: ArrayLike = (10,),
-            realisations: Optional[Sequence[int]] = None, map: Optional[MapLike] = None) -> Ergodic:
-    """Ergodic and outage rates over channel realisations: the toolbox's
-    sorvane_ergodic, realisation for realisation the same bits.
-
-    ergodic(channels, X, noise_power, ns, sim_num, seed) runs every
-    realisation i, channels[:, :, i] of an (M, N, R) array, with the other
-    inputs those of mutual_information, and returns an Ergodic (below).
-    Realisation i is seeded with seed + i just before its call, so its
-    result depends on i alone: any split of the realisations over
-    processes, tasks or machines gives the same bits. Realisation i is the
-    toolbox's k = i + 1, seeded there with seed + k - 1, the same seed.
-
-    measures: a name or a sequence of distinct names, default ("mi",):
-        "mi" (mutual_information), "gmi" (gmi's rate, with its default
-        labels: candidate i carries label i) and "floor" (lower_bound, which
-        draws no noise). Every measure that draws noise sees the same draws.
-    percentiles: the outage percentiles, a number or a sequence of them,
-        each from 0 to 100 (default 10: the rate that 90 % of the
-        realisations reach), read as ergodic_summary says.
-    realisations: the indices i to run (default all of range(R)), for one
-        task's slice; distinct integers from 0 to R - 1, at least one, each
-        still seeded with seed + i. seed + i must stay at most 2**32 - 1.
-    map: None (the default) runs the realisations here, one after another;
-        otherwise any map-like callable, map(function, tasks) giving an
-        iterable of the results: an executor's map (concurrent.futures'
-        ProcessPoolExecutor or ThreadPoolExecutor, mpi4py.futures'
-        MPIPoolExecutor, a Dask Client's get_executor()), multiprocessing's
-        Pool.map, or for a Dask Client c `lambda f, xs:
-        c.gather(c.map(f, xs))`. The function is realisation_values of this
-        module and each task one realisation's inputs (a Task), both
-        picklable; each result carries its realisation's place, so the
-        results are combined in the order of the realisations however the
-        map gives them back, and every map gives the serial bits. The
-        workers need sorvane importable. Refusals of X, ns and sim_num come
-        from the rate functions, raised where the map runs them and passed
-        back as the map passes exceptions.
-
-    channels may also be a callable f with f(ks) the (M, N, len(ks))
-    realisations ks (a 1-D int64 array of the indices run), for example
-    functools.partial(rayleigh_channels, 2, 2, 7), picklable and the
-    toolbox's @(k) rayleigh_channels(2, 2, 7, k) page for page; realisations
-    is then required. It is called once, here, and its pages go to the map.
-
-    The Ergodic holds realisations (the K indices run, int64), seeds
-    (seed + realisations), measures, percentiles, seconds (the wall time of
-    the runs), and for each measure asked for a Summary under its name:
-    r.mi.per_realisation (the K estimates, bits per channel use), r.mi.ergodic
-    (their mean, the ergodic rate), r.mi.se (its standard error) and
-    r.mi.outage (the rates at the percentiles). As each realisation has a
-    seed of its own, the spread across realisations holds both the channel's
-    variance and the noise draws' (var_H + s2/sim_num), so se already
-    accounts for the finite sim_num.
-
-        H = sorvane.rayleigh_channels(2, 2, 7, range(200))
-        X = sorvane.candidate_vectors(sorvane.qam(16), 2)
-        r = sorvane.ergodic(H, X, 0.1, 2, 200, 1, measures=("mi", "floor"))
-        print(r.mi.ergodic, r.mi.se, r.mi.outage[0])
-
-    Raises TypeError for an argument of the wrong type and ValueError for
-    one out of range, named as here, before any realisation runs; X, ns and
-    sim_num are checked by the rate functions (see map)."""
-    names = _measures(measures)
-    p = _percentiles(percentiles)
-    if map is not None and not callable(map):
-        raise TypeError(f"map must be a callable such as an executor's map, not {type(map).__name__}")
-    H, ks = _pages(channels, realisations)
-    seed = _seed(seed, max(ks))
-    X = _matrix(X)
-    power = _noise_power(noise_power)
-    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), seed + k, X, power, ns, sim_num, names)
-             for j, k in enumerate(ks)]
-    started = time.perf_counter()
-    values = np.full((len(ks), len(names)), np.nan)
-    done = [False] * len(ks)
-    for j, v in (builtins.map if map is None else map)(realisation_values, tasks):
-        done[j] = True
-        values[j] = v
-    if not all(done):
-        raise RuntimeError(f"map gave back {sum(done)} of the {len(ks)} realisations")
-    summaries = {m: ergodic_summary(values[:, n], p) for n, m in enumerate(names)}
-    return Ergodic(np.array(ks, dtype=np.int64), seed + np.array(ks, dtype=np.int64), names, p,
-                   time.perf_counter() - started, **summaries)
-
-
-def rayleigh_channels(M: int, N: int, seed: int, realisations: Sequence[int]) -> NDArray[np.complex128]:
-    """Reproducible Rayleigh fading channels: the (M, N, K) complex array whose
-    page H[:, :, k] is realisation realisations[k] of seed, with i.i.d.
-    CN(0, 1) entries (real and imaginary parts N(0, 1/2), E|h|**2 = 1).
-
-    Realisation i depends on seed and i alone, so a slice is the pages of
-    the whole: rayleigh_channels(2, 2, 7, range(4, 8)) is, bit for bit,
-    rayleigh_channels(2, 2, 7, range(8))[:, :, 4:]. It is page i + 1 of
-    the toolbox's rayleigh_channels(M, N, seed, realisations) (realisation
-    i here, i + 1 there), with the same bits on the same machine: the
-    values are quotients of exact integers of MRG32k3a, and only the
-    acceptance test of the ratio of uniforms calls a platform function,
-    the C library's log, as Octave does (see _mrg32k3a). The draws fill
-    the entries in column-major order, each real part before its imaginary
-    part, scaled by sqrt(1/2); they do not touch any other generator.
-
-    M, N: positive integers; seed: an integer from 0 to 2**32 - 1;
-    realisations: a 1-D sequence of integers from 0 to 2**51 - 1 (repeats
-    give the same page again). With functools.partial(rayleigh_channels,
-    M, N, seed) as ergodic's channels, each realisation i is made from i.
-
-    Raises TypeError for an argument of the wrong type and ValueError for
-    one out of range."""
-    M = _integer(M, "M")
-    N = _integer(N, "N")
-    if M < 1 or N < 1:
-        raise ValueError(f"M and N must be positive, not {M} and {N}")
-    s = _integer(seed, "seed")
-    if not 0 <= s <= SEED_MAX:
-        raise ValueError(f"seed must lie from 0 to 2**32 - 1, not {s}")
-    ks = np.array(_indices(realisations, "realisations", REALISATION_LIMIT), dtype=np.int64)
-    K = ks.size
-    values = _mrg32k3a.gaussians(s, ks, 2 * M * N) * math.sqrt(0.5)
-    # Row k holds re(H(1)), im(H(1)), re(H(2)), ... with H(:) column-major.
-    H = np.empty((K, N, M), dtype=np.complex128)
-    H.real = values[:, 0::2].reshape(K, N, M)
-    H.imag = values[:, 1::2].reshape(K, N, M)
-    return np.ascontiguousarray(H.transpose(2, 1, 0))
