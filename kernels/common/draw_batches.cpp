@@ -3,9 +3,10 @@
 namespace {
 const char* const split_noise_memory = "not enough memory for the split noise vector";
 
-// The work of a chunk: about 2^21 pairs for each worker, and at most 2^20
+// The work of a chunk: about 2^23 pairs for each worker (some milliseconds,
+// against microseconds to hand a chunk out), and at most 2^20
 // noise samples in all.
-constexpr double pairs_per_worker = 2097152.0;
+constexpr double pairs_per_worker = 8388608.0;
 constexpr double chunk_samples = 1048576.0;
 } // namespace
 

@@ -30,7 +30,7 @@ inline simd_path call_path(simd_path path, int L, int sim_num)
 
 // The draws of a chunk: D without a pool (each batch's noise is made just
 // before its sums), otherwise a multiple of D that gives each of the
-// `workers` whole batches worth about 2^21 pairs (L^2 per draw) and keeps
+// `workers` whole batches worth about 2^23 pairs (L^2 per draw) and keeps
 // the chunk's noise within 2^20 samples, at most the call's draws rounded
 // up to whole batches.
 int draws_per_chunk(int sim_num, int D, int L, int Mp, int workers);
@@ -88,7 +88,7 @@ struct draw_run {
     int chunk;
     int Mp;
     noise_fill fill;
-    const worker_pool* pool;
+    worker_pool* pool;
     cancel_check cancel;
 };
 

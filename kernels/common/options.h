@@ -29,6 +29,6 @@ struct fast_options {
     noise_fill fill = fill_gauss_noise;          // the noise source (the bound draws none)
     sum_engine engine = sum_engine::automatic;   // the engine of the row sums
     sum_engine* chosen = nullptr;                // where given, receives the engine of the first batch
-    const worker_pool* pool = nullptr;           // where given, the threads that share the draws
+    worker_pool* pool = nullptr;                 // where given, the threads that share the draws
     cancel_check cancel = {};                    // asked between chunks of draws
 };

@@ -12,7 +12,7 @@ class worker_pool {
 public:
     virtual ~worker_pool() = default;
     virtual int size() const = 0;
-    virtual void run(const std::function<void(int)>& task) const = 0;
+    virtual void run(const std::function<void(int)>& task) = 0;
 };
 
 // Asked on the calling thread between chunks of a call's work: a nonzero

@@ -22,6 +22,10 @@
  * locale set-up. Before glibc 2.34 it lived in libpthread.so.0, which is
  * therefore NEEDED; pthread_once@GLIBC_2.2.5 names it on every glibc.
  *
+ * pthread_create and pthread_join (default version GLIBC_2.34 likewise):
+ * std::thread's, in the C interface's threads (the plug-ins start none);
+ * before 2.34 in libpthread.so.0 at GLIBC_2.2.5.
+ *
  * __libc_single_threaded (glibc 2.32): a libstdc++ built on glibc 2.32 or
  * newer skips atomic reference counting while it reads nonzero. A constant
  * 0 makes it always take the thread-safe path, which is correct in every
@@ -66,6 +70,24 @@ __asm__(".symver sorvane_pthread_once_2_2_5, pthread_once@GLIBC_2.2.5");
 __attribute__((visibility("hidden"))) int pthread_once(sorvane_once_t* once, void (*init)(void))
 {
     return sorvane_pthread_once_2_2_5(once, init);
+}
+
+typedef unsigned long sorvane_thread_t;
+int sorvane_pthread_create_2_2_5(sorvane_thread_t* thread, const void* attributes, void* (*start)(void*),
+                                 void* argument) SORVANE_NOPLT;
+int sorvane_pthread_join_2_2_5(sorvane_thread_t thread, void** result) SORVANE_NOPLT;
+__asm__(".symver sorvane_pthread_create_2_2_5, pthread_create@GLIBC_2.2.5");
+__asm__(".symver sorvane_pthread_join_2_2_5, pthread_join@GLIBC_2.2.5");
+
+__attribute__((visibility("hidden"))) int pthread_create(sorvane_thread_t* thread, const void* attributes,
+                                                         void* (*start)(void*), void* argument)
+{
+    return sorvane_pthread_create_2_2_5(thread, attributes, start, argument);
+}
+
+__attribute__((visibility("hidden"))) int pthread_join(sorvane_thread_t thread, void** result)
+{
+    return sorvane_pthread_join_2_2_5(thread, result);
 }
 #endif
 

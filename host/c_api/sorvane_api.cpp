@@ -1,0 +1,279 @@
+// The C interface (host/c_api/sorvane.h): the call checks with Python's
+// names, the host's matrices copied into the kernels' rows, the fast kernels
+// with the generator of the call and, for several workers, a crew. Every
+// failure inside is a C++ exception; `guarded` is the one place where it
+// becomes a code and a message.
+#include "host/c_api/sorvane.h"
+
+#include "core/call_checks.h"
+#include "core/complex_rows.h"
+#include "core/console.h"
+#include "core/glibc_rand.h"
+#include "core/memory_plan.h"
+#include "host/c_api/work_crew.h"
+#include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/monte_carlo/mutual_info_fast.h"
+#include "noise/private_noise.h"
+
+#include <complex>
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+namespace {
+
+const char* const inputs_memory = "not enough memory for H and X";
+const char* const labels_memory = "not enough memory for the labels";
+
+[[noreturn]] void refuse(const std::string& text) { throw refusal(text); }
+
+// Copies `text` into a buffer of `size` bytes, cut to fit and ended with NUL.
+void copy_text(char* buffer, std::size_t size, const char* text)
+{
+    std::size_t n = std::strlen(text);
+    n = n < size - 1 ? n : size - 1;
+    std::memcpy(buffer, text, n);
+    buffer[n] = '\0';
+}
+
+// Runs `call`; what it throws becomes the code and the status's message, and
+// the lines the kernels wrote on this thread go to the status's lines.
+template <class Call>
+int guarded(sorvane_status* status, Call&& call) noexcept
+{
+    char message[sizeof status->message] = "";
+    int code = SORVANE_OK;
+    line_collector lines;
+    try {
+        call();
+    } catch (const call_cancelled& e) {
+        code = SORVANE_CANCELLED;
+        copy_text(message, sizeof message, e.what());
+    } catch (const allocation_error& e) {
+        code = SORVANE_NO_MEMORY;
+        copy_text(message, sizeof message, e.what());
+    } catch (const std::bad_alloc&) {
+        code = SORVANE_NO_MEMORY;
+        copy_text(message, sizeof message, "not enough memory");
+    } catch (const refusal& e) {
+        code = SORVANE_REFUSED;
+        copy_text(message, sizeof message, e.what());
+    } catch (const std::exception& e) {
+        code = SORVANE_FAILED;
+        copy_text(message, sizeof message, e.what());
+    } catch (...) {
+        code = SORVANE_FAILED;
+        copy_text(message, sizeof message, "the call failed");
+    }
+    if (status != nullptr) {
+        copy_text(status->message, sizeof status->message, message);
+        copy_text(status->lines, sizeof status->lines, lines.lines().c_str());
+    }
+    return code;
+}
+
+// The sizes of a call's link, checked as the plug-ins check theirs.
+struct checked_link {
+    int M, N, K, Ns;
+    kernel_dims k;
+    used_dimensions dim;
+};
+
+checked_link check_link(const sorvane_link* link)
+{
+    if (link == nullptr || link->H == nullptr || link->X == nullptr)
+        refuse("H and X must be given");
+    if (link->M < 0 || link->N < 0 || link->K < 0 || link->X_cols < 0)
+        refuse("H and X must not have negative sizes");
+    const auto M = static_cast<std::size_t>(link->M), N = static_cast<std::size_t>(link->N);
+    check_channel_sizes(M, N, python_names);
+    check_candidate_sizes(static_cast<std::size_t>(link->K), static_cast<std::size_t>(link->X_cols), N, python_names);
+    checked_link c;
+    c.M = static_cast<int>(link->M);
+    c.N = static_cast<int>(link->N);
+    c.K = static_cast<int>(link->K);
+    c.Ns = checked_Ns(link->ns, c.N, python_names);
+    const entry_dimensions d = checked_dimensions(c.M, c.N, c.K, c.Ns, python_names);
+    c.k = {c.Ns, d.Nr, d.T, d.bits};
+    c.dim = derive_used_dimensions(c.k);
+    return c;
+}
+
+int checked_workers(int workers)
+{
+    if (workers < 1)
+        refuse("workers must be at least 1");
+    return workers;
+}
+
+// The plan of a call's copies of H and X, the kernels' rows.
+memory_plan inputs_plan(const checked_link& c)
+{
+    memory_plan plan = machine_memory_plan();
+    plan.add_complex_rows(inputs_memory, c.M, c.N);
+    plan.add_complex_rows(inputs_memory, c.K, c.N);
+    return plan;
+}
+
+// The first `cols` columns of the rows of a C-order complex matrix with
+// `stride` columns, as rows of the kernels (which normalise H in place).
+void fill_rows(complex_rows& m, const double* a, int rows, int cols, std::ptrdiff_t stride)
+{
+    guarded_creation([&] { m.create(rows, cols); }, inputs_memory);
+    const complex_row_matrix p = m.get();
+    for (int r = 0; r < rows; ++r)
+        std::memcpy(static_cast<void*>(p[r]), a + 2 * (r * stride), static_cast<std::size_t>(cols) * sizeof(std::complex<double>));
+}
+
+// The noise of a call drawn from its generator, which is left where the
+// draws end once the call has succeeded; a crew where it has workers.
+class call_noise {
+public:
+    call_noise(const sorvane_draws* draws, int batches)
+    {
+        if (draws == nullptr || draws->generator == nullptr)
+            refuse("the draws must have a generator");
+        generator_ = draws->generator;
+        std::memcpy(state_.r, generator_->r, sizeof state_.r);
+        state_.k = generator_->k;
+        if (state_.k < 0 || state_.k > 30)
+            refuse("the generator's place must be from 0 to 30");
+        int workers = checked_workers(draws->workers);
+        workers = workers < batches ? workers : (batches > 1 ? batches : 1);
+        if (workers > 1)
+            crew_.reset(new work_crew(workers));
+        options_.fill = fill_gauss_noise_private;
+        options_.pool = crew_.get();
+        options_.cancel = {draws->cancel, draws->context};
+    }
+    glibc_rand_state& state() { return state_; }
+    const fast_options& options() const { return options_; }
+    int workers() const { return crew_ ? crew_->size() : 1; }
+    void keep()
+    {
+        std::memcpy(generator_->r, state_.r, sizeof state_.r);
+        generator_->k = state_.k;
+    }
+
+private:
+    sorvane_generator* generator_;
+    glibc_rand_state state_;
+    std::unique_ptr<work_crew> crew_;
+    fast_options options_;
+};
+
+// The batches of D draws that a call of sim_num draws makes.
+int batch_count(int sim_num) { return (sim_num + 7) / 8; }
+
+} // namespace
+
+extern "C" {
+
+const char* sorvane_version(void) { return SORVANE_VERSION; }
+
+void sorvane_seed_generator(uint32_t seed, sorvane_generator* generator)
+{
+    const glibc_rand_state s = glibc_srand(seed);
+    std::memcpy(generator->r, s.r, sizeof s.r);
+    generator->k = s.k;
+}
+
+int sorvane_link_counts(const sorvane_link* link, sorvane_counts* counts, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        *counts = {c.dim.Np, c.dim.Mp, c.k.T, c.k.bits, c.dim.L, c.dim.m};
+    });
+}
+
+int sorvane_mutual_information(const sorvane_link* link, const sorvane_draws* draws, double* mi,
+                               sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        const int sim_num = checked_sim_num(draws == nullptr ? 0.0 : draws->sim_num);
+        call_noise noise(draws, batch_count(sim_num));
+        memory_plan plan = inputs_plan(c);
+        plan_mutual_info(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
+        complex_rows H, X;
+        fill_rows(H, link->H, c.M, c.N, link->N);
+        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        {
+            private_noise_scope scope(noise.state());
+            *mi = mutual_info_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, noise.options());
+        }
+        noise.keep();
+    });
+}
+
+int sorvane_lower_bound(const sorvane_link* link, int32_t workers, double* bound, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        checked_workers(workers);
+        memory_plan plan = inputs_plan(c);
+        plan_lower_bound(plan, c.k);
+        complex_rows H, X;
+        fill_rows(H, link->H, c.M, c.N, link->N);
+        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        *bound = lower_bound_fast(H.get(), X.get(), link->noise_power, c.k);
+    });
+}
+
+int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorvane_labels* labels, double* gmi,
+                double* per_bit, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        const int sim_num = checked_sim_num(draws == nullptr ? 0.0 : draws->sim_num);
+        call_noise noise(draws, batch_count(sim_num));
+        const int L = c.dim.L;
+        memory_plan plan = inputs_plan(c);
+        plan.add(labels_memory, sizeof(int), {2, L});
+        plan_gmi(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
+        std::unique_ptr<int[]> b, first;
+        guarded_creation([&] {
+            b.reset(new int[L]);
+            first.reset(new int[L]);
+        }, labels_memory);
+        if (labels == nullptr || labels->values == nullptr) {
+            for (int i = 0; i < L; ++i)
+                b[i] = i;
+        } else {
+            check_label_count(static_cast<std::size_t>(labels->count < 0 ? 0 : labels->count), L);
+            check_label_shape(labels->is_vector != 0);
+            read_labels(labels->values, L, b.get(), python_names);
+            check_distinct_labels(b.get(), L, first.get(), python_names);
+        }
+        complex_rows H, X;
+        fill_rows(H, link->H, c.M, c.N, link->N);
+        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        {
+            private_noise_scope scope(noise.state());
+            *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, b.get(), per_bit, noise.options());
+        }
+        noise.keep();
+    });
+}
+
+int sorvane_glibc_rand(sorvane_generator* generator, int64_t count, int32_t* draws, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        if (generator == nullptr || generator->k < 0 || generator->k > 30)
+            refuse("the generator's place must be from 0 to 30");
+        if (count < 0)
+            refuse("count must not be negative");
+        glibc_rand_state s;
+        std::memcpy(s.r, generator->r, sizeof s.r);
+        s.k = generator->k;
+        for (int64_t i = 0; i < count; ++i)
+            draws[i] = glibc_rand(s);
+        std::memcpy(generator->r, s.r, sizeof s.r);
+        generator->k = s.k;
+    });
+}
+
+} // extern "C"
