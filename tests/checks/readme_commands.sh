@@ -55,6 +55,7 @@ README.md|sorvane_seed(20261223 + k);|octave|1i k = 1;
 README.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 README.md|bash scripts/test.sh|skip: what runs this test
 docs/bicm.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
+docs/python.md|import sorvane, numpy as np|python|assert mi.shape == (3,) and 0 < mi[0] < mi[1] < mi[2] <= 8, mi
 docs/building.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 docs/building.md|cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
 docs/python.md|import numpy as np, sorvane|python|assert bound < mi < 8 and 0 < cost and g < 8 and per_bit.shape == (8,) and se > 0, (mi, se, bound, g, cost)

@@ -73,6 +73,8 @@ def plug_in_bits(octave):
     return out
 
 
+# sim_num 0 warns as the plug-in prints (test_conventions.py).
+@pytest.mark.filterwarnings("ignore:Nan occours:RuntimeWarning")
 @pytest.mark.parametrize("n", range(len(CASES)), ids=[c[0] for c in CASES])
 def test_same_bits_as_the_plug_ins(n, plug_in_bits):
     name, H, X, noise_power, ns, sim_num, seed, batches = CASES[n]
@@ -128,3 +130,42 @@ def test_gray_order_neighbours_differ_in_one_bit(alphabet, plain):
     assert len(pairs) >= alphabet.size - 1
     for i, j in pairs:
         assert bin(i ^ j).count("1") == 1, (i, j)
+
+
+# noise_power as a 1-D array: result[j] is the j-th of consecutive plug-in
+# calls after one sorvane_seed, each function with its own loop.
+SWEEP = [0.5, 0.05, 2.0, 0.05]
+
+
+@pytest.fixture(scope="module")
+def sweep_bits(octave):
+    """The bits of a loop of sorvane, sorvane_se, sorvane_gmi and
+    sorvane_floor calls over SWEEP, each loop after sorvane_seed(9)."""
+    script = [octave_matrix("H", H2, octave.folder), octave_matrix("X", QAM16_2, octave.folder),
+              f"p = {SWEEP!r}; v = [];".replace(",", " "),
+              "sorvane_seed(9); for j = 1:numel(p), v = [v; sorvane(H, X, p(j), 2, 30)]; end",
+              "sorvane_seed(9); for j = 1:numel(p), [m, s] = sorvane_se(H, X, p(j), 2, 30, 3); v = [v; m; s]; end",
+              "sorvane_seed(9); for j = 1:numel(p), [g, pb] = sorvane_gmi(H, X, p(j), 2, 30); v = [v; g; pb(:)]; end",
+              "for j = 1:numel(p), v = [v; sorvane_floor(H, X, p(j), 2)]; end",
+              "h = cellstr(num2hex(v)); printf('%s\\n', h{:});"]
+    return octave("\n".join(script)).split()
+
+
+@pytest.mark.parametrize("workers", [1, 3])
+def test_a_noise_power_array_is_a_loop_of_plug_in_calls(workers, sweep_bits):
+    p = np.array(SWEEP)
+    mi = sorvane.mutual_information(H2, QAM16_2, p, 2, 30, seed=9, workers=workers)
+    m, s = sorvane.mutual_information_se(H2, QAM16_2, list(SWEEP), 2, 30, 3, seed=9, workers=workers)
+    g, per_bit = sorvane.gmi(H2, QAM16_2, tuple(SWEEP), 2, 30, seed=9, workers=workers)
+    lb = sorvane.lower_bound(H2, QAM16_2, p, 2, workers=workers)
+    for a in (mi, m, s, g, lb):
+        assert isinstance(a, np.ndarray) and a.dtype == np.float64 and a.shape == (len(SWEEP),)
+    assert per_bit.shape == (len(SWEEP), 8)
+    ours = list(mi) + [v for pair in zip(m, s) for v in pair] + \
+        [v for j in range(len(SWEEP)) for v in [g[j], *per_bit[j]]] + list(lb)
+    assert [bits(v) for v in ours] == sweep_bits
+    # One value in a 1-D array gives an array of one result; a 0-d array a
+    # number, as a float does.
+    one = sorvane.mutual_information(H2, QAM16_2, [0.5], 2, 30, seed=9)
+    assert isinstance(one, np.ndarray) and one.shape == (1,) and bits(one[0]) == sweep_bits[0]
+    assert isinstance(sorvane.lower_bound(H2, QAM16_2, np.array(0.5), 2), float)

@@ -1,5 +1,5 @@
 """The module's generator against the C library's rand(), seeds, and calls
-from threads."""
+from threads, which run with the GIL released (ctypes releases it)."""
 
 import ctypes
 import ctypes.util
@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import sorvane
-from sorvane import _kernels
+from sorvane import _library
 from conftest import bits
 
 H = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
@@ -28,8 +28,11 @@ def test_generator_equals_the_c_library(seed):
         pytest.skip("not glibc")
     libc.srand(ctypes.c_uint(seed))
     theirs = np.fromiter((libc.rand() for _ in range(300_000)), dtype=np.int32, count=300_000)
-    assert _kernels.rand_max == 2**31 - 1
-    assert np.array_equal(_kernels.glibc_rand(seed, 300_000), theirs)
+    # One generator, drawn from in three calls of different lengths: each
+    # call goes on where the one before ended.
+    g = _library.generator(seed)
+    ours = np.concatenate([_library.glibc_rand(g, n) for n in (1, 30, 300_000 - 31)])
+    assert np.array_equal(ours, theirs)
 
 
 def test_seeds():

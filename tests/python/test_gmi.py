@@ -1,6 +1,7 @@
 """sorvane.gmi: against the Octave plug-in sorvane_gmi after the same seed,
-bit for bit, the estimate and the per-bit values; the labels' refusals with
-the plug-in's texts; and BPSK, where the GMI is the mutual information."""
+bit for bit, the estimate and the per-bit values; the labels' refusals,
+with the plug-in's texts counted from 0 (labels[i]); and BPSK, where the
+GMI is the mutual information."""
 
 import re
 
@@ -60,6 +61,8 @@ def plug_in_bits(octave):
     return out
 
 
+# sim_num 0 warns as the plug-in prints (test_conventions.py).
+@pytest.mark.filterwarnings("ignore:Nan occours:RuntimeWarning")
 @pytest.mark.parametrize("n", range(len(CASES)), ids=[c[0] for c in CASES])
 def test_same_bits_as_the_plug_in(n, plug_in_bits):
     _, H, X, noise_power, ns, sim_num, seed, labels = CASES[n]
@@ -90,25 +93,28 @@ def _with(i, v):
     return labels
 
 
-# labels as the module gets them, the exception, its text, and the same
-# labels in Octave.
+# labels as the module gets them, the exception, its text (Python's
+# positions, from 0), and the same labels in Octave, whose texts count from
+# 1: labels(i + 1) for labels[i].
 REFUSALS = [
-    (1j * L16, TypeError, "labels must be real", "complex(0:15, 1)"),
-    (list("abcdefghijklmnop"), TypeError, "labels must be a full double vector", "char(97:112)"),
-    (np.ones(16, dtype=bool), TypeError, "labels must be a full double vector", "true(1, 16)"),
-    ([0, 1, 2], ValueError, "labels must have one element for each of the L = 16 candidates, not 3", "[0 1 2]"),
-    (L16.reshape(4, 4), ValueError, "labels must be a vector, not a matrix", "reshape(0:15, 4, 4)"),
-    (_with(4, 2.5), ValueError, "labels must be integers: labels(5) is 2.5", "[0:3, 2.5, 5:15]"),
-    (_with(0, np.nan), ValueError, "labels must be integers: labels(1) is NaN", "[NaN, 1:15]"),
-    (_with(15, -np.inf), ValueError, "labels must be integers: labels(16) is -Inf", "[0:14, -Inf]"),
-    (_with(7, 16), ValueError, "labels must be from 0 to L - 1 = 15: labels(8) is 16", "[0:6, 16, 8:15]"),
-    (_with(0, -1), ValueError, "labels must be from 0 to L - 1 = 15: labels(1) is -1", "[-1, 1:15]"),
-    (_with(9, 2), ValueError, "labels must be distinct: labels(3) and labels(10) are both 2", "[0:8, 2, 10:15]"),
+    (1j * L16, TypeError, "labels must be real, not complex", "complex(0:15, 1)", "labels must be real"),
+    (list("abcdefghijklmnop"), TypeError, "labels must be an array of numbers, not an array of <U1", "char(97:112)",
+     "labels must be a full double vector"),
+    (np.ones(16, dtype=bool), TypeError, "labels must be an array of numbers, not an array of bool", "true(1, 16)",
+     "labels must be a full double vector"),
+    ([0, 1, 2], ValueError, "labels must have one element for each of the L = 16 candidates, not 3", "[0 1 2]", None),
+    (L16.reshape(4, 4), ValueError, "labels must be a vector, not a matrix", "reshape(0:15, 4, 4)", None),
+    (_with(4, 2.5), ValueError, "labels must be integers: labels[4] is 2.5", "[0:3, 2.5, 5:15]", None),
+    (_with(0, np.nan), ValueError, "labels must be integers: labels[0] is NaN", "[NaN, 1:15]", None),
+    (_with(15, -np.inf), ValueError, "labels must be integers: labels[15] is -Inf", "[0:14, -Inf]", None),
+    (_with(7, 16), ValueError, "labels must be from 0 to L - 1 = 15: labels[7] is 16", "[0:6, 16, 8:15]", None),
+    (_with(0, -1), ValueError, "labels must be from 0 to L - 1 = 15: labels[0] is -1", "[-1, 1:15]", None),
+    (_with(9, 2), ValueError, "labels must be distinct: labels[2] and labels[9] are both 2", "[0:8, 2, 10:15]", None),
 ]
 
 
-@pytest.mark.parametrize("labels, kind, text, plug_in", REFUSALS, ids=[r[2] for r in REFUSALS])
-def test_labels_refusal(labels, kind, text, plug_in):
+@pytest.mark.parametrize("labels, kind, text, plug_in, plug_in_text", REFUSALS, ids=[r[2] for r in REFUSALS])
+def test_labels_refusal(labels, kind, text, plug_in, plug_in_text):
     with pytest.raises(kind) as caught:
         sorvane.gmi(H, QPSK2, 0.5, 2, 10, labels=labels, seed=1)
     assert str(caught.value) == text
@@ -116,9 +122,10 @@ def test_labels_refusal(labels, kind, text, plug_in):
 
 def test_the_plug_in_refuses_the_labels_with_the_same_text(octave):
     script = ["H = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]); X = candidate_vectors(qam(4), 2);"]
-    for n, (_, _, _, labels) in enumerate(REFUSALS):
+    for n, (_, _, _, labels, _) in enumerate(REFUSALS):
         script.append(f"try\n  g = sorvane_gmi(H, X, 0.5, 2, 10, {labels});\n  printf('{n}|no error\\n');\n"
                       f"catch e\n  printf('{n}|%s\\n', e.message);\nend")
     printed = dict(line.split("|", 1) for line in octave("\n".join(script)).splitlines() if "|" in line)
-    for n, (_, _, text, labels) in enumerate(REFUSALS):
-        assert re.sub(r"^sorvane_gmi: ", "", printed[str(n)]) == text, labels
+    for n, (_, _, text, labels, plug_in_text) in enumerate(REFUSALS):
+        one_based = re.sub(r"labels\[(\d+)\]", lambda m: f"labels({int(m.group(1)) + 1})", text)
+        assert re.sub(r"^sorvane_gmi: ", "", printed[str(n)]) == (plug_in_text or one_based), labels

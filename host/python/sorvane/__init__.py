@@ -8,29 +8,63 @@ alphabet, with the kernels of the sorvane plug-ins for MATLAB and Octave.
     mi, se = sorvane.mutual_information_se(H, X, 0.1, 2, 2000, 20, seed=1)
     bound = sorvane.lower_bound(H, X, 0.1, 2)
     gmi, per_bit = sorvane.gmi(H, X, 0.1, 2, 2000, seed=1)
+    curve = sorvane.mutual_information(H, X, 10 ** (-np.arange(0, 21, 5) / 10), 2, 2000,
+                                       seed=1, workers=-1)   # one value per noise power
 
 Functions: mutual_information, mutual_information_se, lower_bound, gmi; the
 alphabets qam, psk and candidate_vectors. Every step of the kernels is one
 IEEE-754 double operation in a fixed order: for the same seed a result is,
-bit for bit, the plug-ins' result on the same machine after sorvane_seed.
+bit for bit, the plug-ins' result on the same machine after sorvane_seed,
+with any number of workers.
 
-The noise: the plug-ins draw it from the C library's rand(). This module
+The kernels are a C library beside this file (libsorvane.so, sorvane.dll,
+libsorvane.dylib), called through ctypes with the GIL released, so calls
+from several Python threads run side by side; workers=k shares one call's
+draws over k threads of the library. Ctrl-C ends a call within a fraction
+of a second with KeyboardInterrupt (on the main thread, with Python's
+default SIGINT handler in place).
+
+The noise: the plug-ins draw it from the C library's rand(). This package
 draws the same sequence, the one glibc's srand(seed) and rand() compute,
-from a generator state of its own for each call, so that calls from several
-threads neither share nor disturb each other's draws, and the kernels run
-with the GIL released (a thread pool runs calls side by side). seed=k gives
+from a generator state of its own for each call, so that calls from
+several threads neither share nor disturb each other's draws. seed=k gives
 what sorvane_seed(k) followed by the plug-in gives on Linux, and the same
 bits on any operating system up to its exp and log. seed=None takes a
-fresh seed from the operating system's entropy (so calls differ, as NumPy's
-default_rng() does); a numpy.random.Generator gives the seed by one draw.
+fresh seed from the operating system's entropy (so calls differ, as
+NumPy's default_rng() does); a numpy.random.Generator gives the seed by one
+draw.
 """
 
-from . import _arguments
-from . import _kernels
-from .constellations import candidate_vectors, psk, qam
-from .fading import ergodic, rayleigh_channels
+from __future__ import annotations
 
-__version__ = _kernels.__version__
+import re as _re
+
+try:
+    import numpy as _numpy
+except ImportError:
+    raise ImportError("sorvane needs NumPy 1.19 or newer, which this Python cannot import: "
+                      "install NumPy (Debian: apt install python3-numpy; elsewhere: pip install numpy)") from None
+_numpy_version = _re.match(r"(\d+)\.(\d+)", _numpy.__version__)
+if _numpy_version is None or (int(_numpy_version.group(1)), int(_numpy_version.group(2))) < (1, 19):
+    raise ImportError(f"sorvane needs NumPy 1.19 or newer, not NumPy {_numpy.__version__}")
+
+from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple, Union  # noqa: E402
+
+from . import _arguments, _library  # noqa: E402
+from .constellations import candidate_vectors, psk, qam  # noqa: E402
+from .fading import ergodic, rayleigh_channels  # noqa: E402
+
+if TYPE_CHECKING:
+    from typing import SupportsFloat, SupportsIndex
+
+    import numpy as np
+    from numpy.typing import ArrayLike, NDArray
+
+    Real = Union[SupportsFloat, SupportsIndex, ArrayLike]
+    Result = Union[float, NDArray[np.float64]]
+    Seed = Union[None, SupportsIndex, np.random.Generator]
+
+__version__ = _library.version()
 
 __all__ = [
     "mutual_information",
@@ -44,8 +78,43 @@ __all__ = [
     "rayleigh_channels",
 ]
 
-_MC_REAL = _kernels.monte_carlo_real_message
-_BOUND_REAL = _kernels.bound_real_message
+
+class _Inputs(NamedTuple):
+    """A call's checked H and X, its link, its noise powers and whether
+    they came as a 1-D array."""
+
+    H: Any
+    X: Any
+    link: _library.Link
+    powers: List[float]
+    vector: bool
+
+
+def _inputs(H: Any, X: Any, noise_power: Any, ns: Any) -> _Inputs:
+    H = _arguments.matrix(H, "H")
+    X = _arguments.matrix(X, "X")
+    powers, vector = _arguments.noise_powers(noise_power)
+    ns = _arguments.double(_arguments.integer(ns, "ns"))
+    return _Inputs(H, X, _library.link(H, X, ns), powers, vector)
+
+
+def _shaped(values: List[float], vector: bool) -> Result:
+    """One result for one noise power, an array for a 1-D array of them."""
+    return _numpy.array(values, dtype=_numpy.float64) if vector else values[0]
+
+
+def mutual_information(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex,
+                       *, seed: Seed = None, workers: SupportsIndex = 1) -> Result:
+    c = _inputs(H, X, noise_power, ns)
+    draws = _arguments.double(_arguments.integer(sim_num, "sim_num"))
+    k = _arguments.workers(workers)
+    g = _library.generator(_arguments.seed_value(seed))
+    values = []
+    for p in c.powers:
+        c.link.noise_power = p
+        values.append(_library.mutual_information(c.link, draws, g, k))
+    return _shaped(values, c.vector)
+
 
 _DIMENSIONS = """
     The dimensions follow the plug-ins' rules: H is M x N, the equivalent
@@ -57,15 +126,34 @@ _DIMENSIONS = """
 
     H and X are NumPy arrays or anything numpy.asarray takes, complex or
     real (real data are complex with zero imaginary parts), in any memory
-    order; integer, float32 and complex64 data are converted to double."""
+    order; integer, float32 and complex64 data are converted to double.
+    noise_power is anything float() takes (a NumPy scalar, Decimal,
+    Fraction), ns and sim_num anything operator.index() takes."""
+
+_NOISE_POWERS = """
+    noise_power: one value, or a 1-D array of them: then the result is an
+        array, one call for each value in order, the noise drawn from one
+        generator across them, so that result[j] is the j-th of the
+        consecutive plug-in calls after one sorvane_seed(seed)."""
+
+_WORKERS = """
+    workers: the threads of the call (an int, default 1; -1 for every core
+        the process may run on), as scipy.fft takes them. The noise is drawn
+        in the serial order and every sum is taken in it, so any count
+        gives the bits of workers=1."""
 
 _ERRORS = """
-    Raises TypeError for an input of the wrong kind and ValueError for one
-    out of range, with the plug-ins' messages (which name H chnl_eq, X
-    sym_mod_mat and ns Ns)."""
+    Raises TypeError for an argument of the wrong type and ValueError for a
+    wrong value, naming it (H, X, noise_power, ns, sim_num, labels[i] from
+    0); MemoryError when the call's memory cannot be had, RuntimeError when
+    the kernels fail, and KeyboardInterrupt on Ctrl-C, which the library
+    checks between chunks of draws. The lines the kernels write
+    ("Nan occours 2." and "Nan occours 3." when the mean is NaN, as with
+    sim_num = 0) are RuntimeWarnings (warnings.warn): filter them, catch
+    them or turn them into errors as any warning."""
 
 
-def _seed_doc(what):
+def _seed_doc(what: str) -> str:
     return f"""
     seed: an integer from 0 to 2**32 - 1 gives the noise that
         sorvane_seed(seed) followed by {what} gives the plug-in; None (the
@@ -73,137 +161,143 @@ def _seed_doc(what):
         numpy.random.Generator one seed drawn from it."""
 
 
-def _checked(H, X, noise_power, ns, real_message):
-    H = _arguments.matrix(H, "chnl_eq")
-    X = _arguments.matrix(X, "sym_mod_mat")
-    noise_power = _arguments.real_scalar(noise_power, "noise_power", real_message)
-    ns = _arguments.count(ns, "Ns", real_message)
-    # A count beyond 32 bits reaches the extension as one it refuses with
-    # the same message, in the plug-ins' order of checks.
-    return H, X, noise_power, ns if -2**31 < ns < 2**31 else 0
-
-
-def _checked_sim_num(sim_num):
-    sim_num = _arguments.count(sim_num, "sim_num", _MC_REAL)
-    return sim_num if -2**31 < sim_num < 2**31 else -1
-
-
-def mutual_information(H, X, noise_power, ns, sim_num, *, seed=None):
-    H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
-    sim_num = _checked_sim_num(sim_num)
-    seed = _arguments.seed_value(seed)
-    return _kernels.mutual_information(H, X, noise_power, ns, sim_num, seed, 1)[0]
-
-
 mutual_information.__doc__ = (
     """Monte Carlo estimate of the mutual information, in bits per channel use.
 
-    mutual_information(H, X, noise_power, ns, sim_num, *, seed=None) is the
-    plug-in sorvane(H, X, noise_power, ns, sim_num): sim_num noise vectors
-    n_t of power noise_power per receive dimension, each serving all L
-    candidates, and
+    mutual_information(H, X, noise_power, ns, sim_num, *, seed=None,
+    workers=1) is the plug-in sorvane(H, X, noise_power, ns, sim_num):
+    sim_num noise vectors n_t of power noise_power per receive dimension,
+    each serving all L candidates, and
 
         R - (1 / (T ln 2)) * mean over t of
             [ |n_t|^2 + (1/L) sum_i ln sum_j exp(-|S_i - S_j + n_t|^2) ],
 
     R = ns*bits, S_i = H x_i / sqrt(noise_power). sim_num = 0 gives NaN.
 """
-    + _DIMENSIONS
-    + "\n"
-    + _seed_doc("sorvane(...)")
-    + "\n"
-    + _ERRORS
+    + _DIMENSIONS + "\n" + _NOISE_POWERS + _seed_doc("sorvane(...)") + _WORKERS + "\n" + _ERRORS
 )
 
 
-def mutual_information_se(H, X, noise_power, ns, sim_num, batches, *, seed=None):
-    H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
-    sim_num = _checked_sim_num(sim_num)
-    if isinstance(batches, (bool, float)) or not hasattr(batches, "__index__") or batches < 2:
-        raise ValueError("batches must be an integer of at least 2")
-    batches = int(batches)
-    if sim_num % batches != 0:
-        raise ValueError("batches must divide sim_num")
-    seed = _arguments.seed_value(seed)
-    estimates = _kernels.mutual_information(H, X, noise_power, ns, sim_num // batches, seed, batches)
-    # The mean and the standard error of the mean as sorvane_se.m takes
-    # them: each sum in order.
+def _mean_and_error(estimates: List[float]) -> Tuple[float, float]:
+    """The mean and the standard error of the mean as sorvane_se.m takes
+    them: each sum in order."""
+    b = len(estimates)
     total = 0.0
     for e in estimates:
         total += e
-    mi = total / batches
+    mi = total / b
     squares = 0.0
     for e in estimates:
         squares += (e - mi) * (e - mi)
-    se = (squares / (batches - 1)) ** 0.5 / batches**0.5
-    return mi, se
+    return mi, (squares / (b - 1)) ** 0.5 / b**0.5
+
+
+def mutual_information_se(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex,
+                          batches: SupportsIndex, *, seed: Seed = None,
+                          workers: SupportsIndex = 1) -> Tuple[Result, Result]:
+    c = _inputs(H, X, noise_power, ns)
+    n = _arguments.integer(sim_num, "sim_num")
+    b = _arguments.integer(batches, "batches")
+    k = _arguments.workers(workers)
+    g = _library.generator(_arguments.seed_value(seed))
+    # The checks of a call of the library on H, X and ns, then sim_num's,
+    # before those of the batches.
+    _library.counts(c.link)
+    if not 0 <= n < 2**31:
+        raise ValueError(_arguments.SIM_NUM_RANGE)
+    if b < 2:
+        raise ValueError("batches must be an integer of at least 2")
+    if n % b != 0:
+        raise ValueError("batches must divide sim_num")
+    mis, ses = [], []
+    for p in c.powers:
+        c.link.noise_power = p
+        mi, se = _mean_and_error([_library.mutual_information(c.link, n // b, g, k) for _ in range(b)])
+        mis.append(mi)
+        ses.append(se)
+    return _shaped(mis, c.vector), _shaped(ses, c.vector)
 
 
 mutual_information_se.__doc__ = (
     """The Monte Carlo estimate with its standard error: (mi, se).
 
     mutual_information_se(H, X, noise_power, ns, sim_num, batches, *,
-    seed=None) makes `batches` consecutive estimates of sim_num // batches
-    draws each, from one generator, and returns their mean mi (the estimate
-    of one call with sim_num draws, up to rounding) and the standard error
-    of that mean, se (their standard deviation over sqrt(batches)), as the
-    toolbox's sorvane_se does. batches must be an integer of at least 2 that
-    divides sim_num.
+    seed=None, workers=1) makes `batches` consecutive estimates of
+    sim_num // batches draws each, from one generator, and returns their
+    mean mi (the estimate of one call with sim_num draws, up to rounding)
+    and the standard error of that mean, se (their standard deviation over
+    sqrt(batches)), as the toolbox's sorvane_se does. batches must be an
+    integer of at least 2 that divides sim_num.
 
     se shrinks as 1/sqrt(sim_num): four times the draws halve it. se is
     itself an estimate, with a relative spread of about
     1/sqrt(2*(batches - 1)): 10 to 50 batches make it good to 10 to 25
     percent.
 """
-    + _DIMENSIONS
-    + "\n"
-    + _seed_doc("sorvane_se(...)")
-    + "\n"
-    + _ERRORS
+    + _DIMENSIONS + "\n" + _NOISE_POWERS + " mi and se are then arrays.\n"
+    + _seed_doc("sorvane_se(...)") + _WORKERS + "\n" + _ERRORS
 )
 
 
-def lower_bound(H, X, noise_power, ns):
-    H, X, noise_power, ns = _checked(H, X, noise_power, ns, _BOUND_REAL)
-    return _kernels.lower_bound(H, X, noise_power, ns)
+def lower_bound(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, *,
+                workers: SupportsIndex = 1) -> Result:
+    c = _inputs(H, X, noise_power, ns)
+    k = _arguments.workers(workers)
+    values = []
+    for p in c.powers:
+        c.link.noise_power = p
+        values.append(_library.lower_bound(c.link, k))
+    return _shaped(values, c.vector)
 
 
 lower_bound.__doc__ = (
     """Closed-form lower bound on the mutual information, in bits per channel use.
 
-    lower_bound(H, X, noise_power, ns) is the plug-in
+    lower_bound(H, X, noise_power, ns, *, workers=1) is the plug-in
     sorvane_floor(H, X, noise_power, ns): with d_ij = |S_i - S_j|^2 and
     S_i = H x_i / sqrt(noise_power),
 
         ns*bits - Nr*(1/ln 2 - 1) - (1 / (L T ln 2)) sum_i ln sum_j exp(-d_ij / 2).
 
-    No random draws.
+    No random draws; noise_power may be a 1-D array (an array of bounds).
+    The bound is one pass over the L^2 pairs, which Ctrl-C does not stop.
 """
-    + _DIMENSIONS
-    + "\n"
-    + _ERRORS
+    + _DIMENSIONS + "\n" + _WORKERS + "\n" + _ERRORS
 )
 
 
-def gmi(H, X, noise_power, ns, sim_num, *, labels=None, seed=None):
-    H, X, noise_power, ns = _checked(H, X, noise_power, ns, _MC_REAL)
-    sim_num = _checked_sim_num(sim_num)
-    labels = _arguments.labels(labels)
-    seed = _arguments.seed_value(seed)
-    return _kernels.gmi(H, X, noise_power, ns, sim_num, seed, labels)
+def gmi(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex, *,
+        labels: Optional[ArrayLike] = None, seed: Seed = None,
+        workers: SupportsIndex = 1) -> Tuple[Result, NDArray[np.float64]]:
+    c = _inputs(H, X, noise_power, ns)
+    draws = _arguments.double(_arguments.integer(sim_num, "sim_num"))
+    given = _arguments.labels(labels)
+    k = _arguments.workers(workers)
+    g = _library.generator(_arguments.seed_value(seed))
+    m = int(_library.counts(c.link).m)
+    rates, per_bits = [], []
+    for p in c.powers:
+        c.link.noise_power = p
+        rate, per_bit = _library.gmi(c.link, draws, g, k, given, m)
+        rates.append(rate)
+        per_bits.append(per_bit)
+    if c.vector:
+        return _shaped(rates, True), _numpy.array(per_bits, dtype=_numpy.float64).reshape(len(rates), m)
+    return rates[0], per_bits[0]
 
 
 gmi.__doc__ = (
     """Monte Carlo estimate of the BICM rate, in bits per channel use: (gmi, per_bit).
 
-    gmi(H, X, noise_power, ns, sim_num, *, labels=None, seed=None) is the
-    plug-in [gmi, per_bit] = sorvane_gmi(H, X, noise_power, ns, sim_num,
-    labels): the generalized mutual information with bit-metric decoding,
-    the rate of a receiver that decodes bits (bit-interleaved coded
-    modulation with a binary labelling and bit-wise metrics), at most the
-    mutual information. Candidate i (row i of X, from 0) carries the m-bit
-    label b(i), m = log2 L; with S_i = H x_i / sqrt(noise_power),
-    d_ij = |S_i - S_j + n_t|^2 and, for label bit k and draw t,
+    gmi(H, X, noise_power, ns, sim_num, *, labels=None, seed=None,
+    workers=1) is the plug-in [gmi, per_bit] = sorvane_gmi(H, X,
+    noise_power, ns, sim_num, labels): the generalized mutual information
+    with bit-metric decoding, the rate of a receiver that decodes bits
+    (bit-interleaved coded modulation with a binary labelling and bit-wise
+    metrics), at most the mutual information. Candidate i (row i of X, from
+    0) carries the m-bit label b(i), m = log2 L; with S_i = H x_i /
+    sqrt(noise_power), d_ij = |S_i - S_j + n_t|^2 and, for label bit k and
+    draw t,
 
         s_i = sum_j exp(-d_ij),  s_ik = sum over j with b_k(j) = b_k(i) of exp(-d_ij),
         per_bit[k] = 1 - (mean over t of (1/L) sum_i (ln s_i - ln s_ik)) / ln 2,
@@ -223,11 +317,7 @@ gmi.__doc__ = (
     labelling's cost, with a far smaller spread than either. With BPSK, or
     Gray QPSK on one antenna, both are equal up to rounding.
 """
-    + _DIMENSIONS
-    + "\n"
-    + _seed_doc("sorvane_gmi(...)")
-    + "\n"
-    + _ERRORS
-    + """ The labels are refused
-    with the plug-in's messages (labels(i) counts from 1, as there)."""
+    + _DIMENSIONS + "\n" + _NOISE_POWERS + " gmi is then an array and per_bit\n"
+    + "        an array of one row of m values for each.\n"
+    + _seed_doc("sorvane_gmi(...)") + _WORKERS + "\n" + _ERRORS
 )
