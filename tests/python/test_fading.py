@@ -17,6 +17,7 @@ from sorvane import fading
 QPSK2 = sorvane.candidate_vectors(sorvane.qam(4), 2)
 QAM16_1 = sorvane.candidate_vectors(sorvane.qam(16), 1)
 ALL = ("mi", "gmi", "floor")
+ALL_FUNCTIONS = ("mutual_information", "gmi", "lower_bound")
 
 
 def hexes(a):
@@ -101,10 +102,10 @@ def test_ergodic_equals_the_toolbox(n, toolbox):
 
 
 
-def serial_case(map=None, realisations=None):
+def serial_case(map=None, realisations=None, workers=1):
     """A sweep of every measure on 12 realisations, or a slice of them."""
     return sorvane.ergodic(sorvane.rayleigh_channels(2, 2, 9, range(12)), QPSK2, 0.2, 2, 60, 5, measures=ALL,
-                           percentiles=(5, 50), realisations=realisations, map=map)
+                           percentiles=(5, 50), realisations=realisations, map=map, workers=workers)
 
 
 def all_bits(r):
@@ -134,6 +135,27 @@ def test_process_pool_and_any_order_give_the_serial_bits():
     assert all_bits(serial_case(map=reversed_map)) == serial
     with pytest.raises(RuntimeError, match="map gave back 11 of the 12 realisations"):
         serial_case(map=dropping_map)
+
+
+def test_workers_give_the_serial_bits():
+    serial = all_bits(serial_case())
+    for k in (2, 3, -1):
+        assert all_bits(serial_case(workers=k)) == serial, k
+    with ProcessPoolExecutor(2) as pool:
+        assert all_bits(serial_case(map=pool.map, workers=2)) == serial
+
+
+@pytest.mark.parametrize("workers", [3, -1])
+def test_workers_reach_every_call(workers, monkeypatch):
+    # -1 stays -1, for the cores of the machine that runs the call.
+    seen = []
+    for name in ALL_FUNCTIONS:
+        def recorded(*args, f=getattr(sorvane, name), **kwargs):
+            seen.append((f.__name__, kwargs.get("workers")))
+            return f(*args, **kwargs)
+        monkeypatch.setattr(sorvane, name, recorded)
+    serial_case(realisations=[0, 1], workers=workers)
+    assert sorted(seen) == sorted((name, workers) for name in ALL_FUNCTIONS for _ in range(2))
 
 
 # Debian's tornado under Python 3.11 warns as the cluster starts its loop.
@@ -198,7 +220,7 @@ REFUSALS = [
     (call(channels=pages(1), realisations=[2**51]), ValueError,
      "realisations must lie from 0 to 2251799813685247, not 2251799813685248"),
     (call(realisations=[0, 1.0]), TypeError, "realisations[1] must be an integer, not float"),
-    (call(realisations=[True]), TypeError, "realisations[0] must be an integer, not a bool"),
+    (call(realisations=[True]), TypeError, "realisations[0] must be an integer, not bool"),
     (call(realisations=2), TypeError, "realisations must be a 1-D sequence of integers, not int"),
     (call(realisations="01"), TypeError, "realisations must be a 1-D sequence of integers, not str"),
     (call(realisations=[[0, 1]]), ValueError, "realisations must be 1-D, not of 2 dimensions"),
@@ -207,7 +229,7 @@ REFUSALS = [
      "seed + i must be at most 2**32 - 1 for every realisation i: 4294967293 + 3 passes it"),
     (call(seed=1.0), TypeError, "seed must be an integer, not float"),
     (call(seed=None), TypeError, "seed must be an integer, not NoneType"),
-    (call(seed=np.bool_(True)), TypeError, "seed must be an integer, not a bool"),
+    (call(seed=np.bool_(True)), TypeError, "seed must be an integer, not bool"),
     (call(measures=("mi", "mi")), ValueError, "measures must be distinct names from mi, gmi, floor, not ['mi', 'mi']"),
     (call(measures=("MI",)), ValueError, "measures must be distinct names from mi, gmi, floor, not ['MI']"),
     (call(measures=()), ValueError, "measures must be distinct names from mi, gmi, floor, not []"),
@@ -222,6 +244,9 @@ REFUSALS = [
      "percentiles must be a number or a 1-D sequence of at least one, not of shape (1, 1)"),
     (call(percentiles=("10",)), TypeError, "percentiles must be real numbers, not <U2"),
     (call(percentiles=True), TypeError, "percentiles must be real numbers, not bool"),
+    (call(workers=0), ValueError, "workers must be a positive integer or -1 for all cores, not 0"),
+    (call(workers=2.0), TypeError, "workers must be an integer, not float"),
+    (call(workers=True), TypeError, "workers must be an integer, not bool"),
     (call(map=5), TypeError, "map must be a callable such as an executor's map, not int"),
     (call(noise_power=[0.5, 1]), ValueError, "noise_power must be one number, not an array of shape (2,)"),
     (call(noise_power=0.5j), TypeError, "noise_power must be a real number, not complex"),

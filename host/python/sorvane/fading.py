@@ -15,15 +15,16 @@ from __future__ import annotations
 import builtins
 import dataclasses
 import math
-import operator
 import time
 from typing import TYPE_CHECKING, Any, Callable, Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from . import _mrg32k3a
+from . import _arguments, _mrg32k3a
 
 if TYPE_CHECKING:
+    from typing import SupportsIndex
+
     from numpy.typing import ArrayLike, NDArray
 
     Channels = Union[ArrayLike, Callable[[NDArray[np.int64]], ArrayLike]]
@@ -66,7 +67,8 @@ class Ergodic:
 
 def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_num: int, seed: int, *,
             measures: Union[str, Sequence[str]] = ("mi",), percentiles: ArrayLike = (10,),
-            realisations: Optional[Sequence[int]] = None, map: Optional[MapLike] = None) -> Ergodic:
+            realisations: Optional[Sequence[int]] = None, map: Optional[MapLike] = None,
+            workers: SupportsIndex = 1) -> Ergodic:
     """Ergodic and outage rates over channel realisations: the toolbox's
     sorvane_ergodic, realisation for realisation the same bits.
 
@@ -102,6 +104,10 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_n
         workers need sorvane importable. Refusals of X, ns and sim_num come
         from the rate functions, raised where the map runs them and passed
         back as the map passes exceptions.
+    workers: the threads of each realisation's calls, as the rate functions
+        take it (an int, default 1; -1 for all the cores of the machine that
+        runs the call); every count gives the same bits. On a map of P
+        processes a sweep runs up to P * workers threads.
 
     channels may also be a callable f with f(ks) the (M, N, len(ks))
     realisations ks (a 1-D int64 array of the indices run), for example
@@ -135,7 +141,10 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_n
     seed = _seed(seed, max(ks))
     X = _matrix(X)
     power = _noise_power(noise_power)
-    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), seed + k, X, power, ns, sim_num, names)
+    # -1 stays -1: all the cores of the machine that runs the call.
+    k_workers = _arguments.integer(workers, "workers")
+    _arguments.workers(k_workers)
+    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), seed + k, X, power, ns, sim_num, names, k_workers)
              for j, k in enumerate(ks)]
     started = time.perf_counter()
     values = np.full((len(ks), len(names)), np.nan)
@@ -173,11 +182,11 @@ def rayleigh_channels(M: int, N: int, seed: int, realisations: Sequence[int]) ->
 
     Raises TypeError for an argument of the wrong type and ValueError for
     one out of range."""
-    M = _integer(M, "M")
-    N = _integer(N, "N")
+    M = _arguments.integer(M, "M")
+    N = _arguments.integer(N, "N")
     if M < 1 or N < 1:
         raise ValueError(f"M and N must be positive, not {M} and {N}")
-    s = _integer(seed, "seed")
+    s = _arguments.integer(seed, "seed")
     if not 0 <= s <= SEED_MAX:
         raise ValueError(f"seed must lie from 0 to 2**32 - 1, not {s}")
     ks = np.array(_indices(realisations, "realisations", REALISATION_LIMIT), dtype=np.int64)
@@ -233,6 +242,7 @@ class Task(NamedTuple):
     ns: Any
     sim_num: Any
     measures: Tuple[str, ...]
+    workers: int
 
 
 def realisation_values(task: Task) -> Tuple[int, Tuple[float, ...]]:
@@ -247,11 +257,12 @@ def realisation_values(task: Task) -> Tuple[int, Tuple[float, ...]]:
     for m in task.measures:
         if m == "mi":
             values.append(float(mutual_information(task.H, task.X, task.noise_power, task.ns, task.sim_num,
-                                                   seed=task.seed)))
+                                                   seed=task.seed, workers=task.workers)))
         elif m == "gmi":
-            values.append(float(gmi(task.H, task.X, task.noise_power, task.ns, task.sim_num, seed=task.seed)[0]))
+            values.append(float(gmi(task.H, task.X, task.noise_power, task.ns, task.sim_num, seed=task.seed,
+                              workers=task.workers)[0]))
         else:
-            values.append(float(lower_bound(task.H, task.X, task.noise_power, task.ns)))
+            values.append(float(lower_bound(task.H, task.X, task.noise_power, task.ns, workers=task.workers)))
     return task.position, tuple(values)
 
 
@@ -277,22 +288,13 @@ def _percentiles(percentiles: ArrayLike) -> NDArray[np.float64]:
     return p
 
 
-def _integer(v: Any, name: str) -> int:
-    if isinstance(v, (bool, np.bool_)):
-        raise TypeError(f"{name} must be an integer, not a bool")
-    try:
-        return operator.index(v)
-    except TypeError:
-        raise TypeError(f"{name} must be an integer, not {type(v).__name__}") from None
-
-
 def _indices(v: Any, name: str, top: int) -> List[int]:
     """v as a list of at least one integer from 0 to top - 1."""
     if isinstance(v, (str, bytes)) or np.ndim(v) == 0:
         raise TypeError(f"{name} must be a 1-D sequence of integers, not {type(v).__name__}")
     if np.ndim(v) > 1:
         raise ValueError(f"{name} must be 1-D, not of {np.ndim(v)} dimensions")
-    ks = [_integer(k, f"{name}[{j}]") for j, k in enumerate(v)]
+    ks = [_arguments.integer(k, f"{name}[{j}]") for j, k in enumerate(v)]
     if not ks:
         raise ValueError(f"{name} must hold at least one index")
     bad = [k for k in ks if not 0 <= k < top]
@@ -368,7 +370,7 @@ def _distinct(ks: List[int]) -> List[int]:
 
 
 def _seed(seed: Any, last: int) -> int:
-    s = _integer(seed, "seed")
+    s = _arguments.integer(seed, "seed")
     if s < 0:
         raise ValueError(f"seed must lie from 0 to 2**32 - 1, not {s}")
     if s + last > SEED_MAX:
