@@ -190,7 +190,15 @@ def test_slices_give_the_bits_of_the_whole(ks):
 
 
 H4 = sorvane.rayleigh_channels(2, 2, 1, range(4))
-ARGS = dict(channels=H4, X=QPSK2, noise_power=0.5, ns=2, sim_num=10, seed=1)
+
+
+def unused_map(f, xs):
+    raise AssertionError("a realisation ran before the refusal")
+
+
+# The refusals come before any realisation runs, but for the ranges that
+# the rate functions check.
+ARGS = dict(channels=H4, X=QPSK2, noise_power=0.5, ns=2, sim_num=10, seed=1, map=unused_map)
 
 
 def call(**changes):
@@ -201,7 +209,7 @@ def pages(count):
     return lambda ks: np.zeros((2, 2, count))
 
 
-# The call, the exception and its text (None: the rate function's own).
+# The call, the exception and its text.
 REFUSALS = [
     (call(channels="abc"), TypeError, "channels must be a numeric (M, N, R) array or a callable, not of <U3"),
     (call(channels=H4[:, :, 0]), ValueError,
@@ -248,15 +256,18 @@ REFUSALS = [
     (call(workers=2.0), TypeError, "workers must be an integer, not float"),
     (call(workers=True), TypeError, "workers must be an integer, not bool"),
     (call(map=5), TypeError, "map must be a callable such as an executor's map, not int"),
-    (call(noise_power=[0.5, 1]), ValueError, "noise_power must be one number, not an array of shape (2,)"),
-    (call(noise_power=0.5j), TypeError, "noise_power must be a real number, not complex"),
+    (call(noise_power=[0.5, 1]), ValueError, "noise_power must be one number for a sweep, not an array of 2"),
+    (call(noise_power=0.5j), TypeError, "noise_power must be real, not complex"),
     (call(noise_power="0.5"), TypeError, "noise_power must be a real number, not str"),
     (call(noise_power=None), TypeError, "noise_power must be a real number, not NoneType"),
-    (call(X=[[1, 2], [3]]), TypeError, "X must be a numeric matrix, not list"),
-    (call(X=[["a", "b"]]), TypeError, None),
-    (call(ns=0), ValueError, None),
-    (call(sim_num=-1), ValueError, None),
-    (call(sim_num=2.5), TypeError, None),
+    (call(X=[[1, 2], [3]]), TypeError, "X must be an array of numbers"),
+    (call(X=[["a", "b"]]), TypeError, "X must be an array of numbers, not an array of <U1"),
+    (call(X=QPSK2[None]), ValueError, "X must be a 2-D array, not 3-D"),
+    (call(ns=2.0), TypeError, "ns must be an integer, not float"),
+    (call(sim_num=2.5), TypeError, "sim_num must be an integer, not float"),
+    # The ranges that the rate functions check, where the map runs them.
+    (call(ns=0, map=None), ValueError, "ns must be finite and between 1 and the number of columns of H"),
+    (call(sim_num=-1, map=None), ValueError, "sim_num must be finite, not negative and below 2^31"),
     (lambda: sorvane.rayleigh_channels(0, 2, 1, [0]), ValueError, "M and N must be positive, not 0 and 2"),
     (lambda: sorvane.rayleigh_channels(2, 2.0, 1, [0]), TypeError, "N must be an integer, not float"),
     (lambda: sorvane.rayleigh_channels(2, 2, 2**32, [0]), ValueError, "seed must lie from 0 to 2**32 - 1, not 4294967296"),
@@ -272,5 +283,4 @@ REFUSALS = [
 def test_refusal(refused, kind, text):
     with pytest.raises(kind) as caught:
         refused()
-    if text is not None:
-        assert str(caught.value) == text
+    assert str(caught.value) == text

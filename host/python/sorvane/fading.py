@@ -23,7 +23,7 @@ import numpy as np
 from . import _arguments, _mrg32k3a
 
 if TYPE_CHECKING:
-    from typing import SupportsIndex
+    from typing import SupportsFloat, SupportsIndex
 
     from numpy.typing import ArrayLike, NDArray
 
@@ -65,9 +65,10 @@ class Ergodic:
     floor: Optional[Summary] = None
 
 
-def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_num: int, seed: int, *,
+def ergodic(channels: Channels, X: ArrayLike, noise_power: Union[SupportsFloat, SupportsIndex], ns: SupportsIndex,
+            sim_num: SupportsIndex, seed: SupportsIndex, *,
             measures: Union[str, Sequence[str]] = ("mi",), percentiles: ArrayLike = (10,),
-            realisations: Optional[Sequence[int]] = None, map: Optional[MapLike] = None,
+            realisations: Optional[Sequence[SupportsIndex]] = None, map: Optional[MapLike] = None,
             workers: SupportsIndex = 1) -> Ergodic:
     """Ergodic and outage rates over channel realisations: the toolbox's
     sorvane_ergodic, realisation for realisation the same bits.
@@ -101,9 +102,9 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_n
         picklable; each result carries its realisation's place, so the
         results are combined in the order of the realisations however the
         map gives them back, and every map gives the serial bits. The
-        workers need sorvane importable. Refusals of X, ns and sim_num come
-        from the rate functions, raised where the map runs them and passed
-        back as the map passes exceptions.
+        workers need sorvane importable. The ranges of ns and sim_num are
+        checked by the rate functions, raised where the map runs them and
+        passed back as the map passes exceptions.
     workers: the threads of each realisation's calls, as the rate functions
         take it (an int, default 1; -1 for all the cores of the machine that
         runs the call); every count gives the same bits. On a map of P
@@ -131,21 +132,17 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_n
         print(r.mi.ergodic, r.mi.se, r.mi.outage[0])
 
     Raises TypeError for an argument of the wrong type and ValueError for
-    one out of range, named as here, before any realisation runs; X, ns and
-    sim_num are checked by the rate functions (see map)."""
+    one out of range, named as here, before any realisation runs, but for
+    the ranges of ns and sim_num (see map)."""
     names = _measures(measures)
     p = _percentiles(percentiles)
     if map is not None and not callable(map):
         raise TypeError(f"map must be a callable such as an executor's map, not {type(map).__name__}")
     H, ks = _pages(channels, realisations)
-    seed = _seed(seed, max(ks))
-    X = _matrix(X)
-    power = _noise_power(noise_power)
-    # -1 stays -1: all the cores of the machine that runs the call.
-    k_workers = _arguments.integer(workers, "workers")
-    _arguments.workers(k_workers)
-    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), seed + k, X, power, ns, sim_num, names, k_workers)
-             for j, k in enumerate(ks)]
+    first = _seed(seed, max(ks))
+    shared = (_arguments.matrix(X, "X"), _noise_power(noise_power), _arguments.integer(ns, "ns"),
+              _arguments.integer(sim_num, "sim_num"), names, _workers(workers))
+    tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), first + k, *shared) for j, k in enumerate(ks)]
     started = time.perf_counter()
     values = np.full((len(ks), len(names)), np.nan)
     done = [False] * len(ks)
@@ -155,11 +152,12 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: float, ns: int, sim_n
     if not all(done):
         raise RuntimeError(f"map gave back {sum(done)} of the {len(ks)} realisations")
     summaries = {m: ergodic_summary(values[:, n], p) for n, m in enumerate(names)}
-    return Ergodic(np.array(ks, dtype=np.int64), seed + np.array(ks, dtype=np.int64), names, p,
+    return Ergodic(np.array(ks, dtype=np.int64), first + np.array(ks, dtype=np.int64), names, p,
                    time.perf_counter() - started, **summaries)
 
 
-def rayleigh_channels(M: int, N: int, seed: int, realisations: Sequence[int]) -> NDArray[np.complex128]:
+def rayleigh_channels(M: SupportsIndex, N: SupportsIndex, seed: SupportsIndex,
+                      realisations: Sequence[SupportsIndex]) -> NDArray[np.complex128]:
     """Reproducible Rayleigh fading channels: the (M, N, K) complex array whose
     page H[:, :, k] is realisation realisations[k] of seed, with i.i.d.
     CN(0, 1) entries (real and imaginary parts N(0, 1/2), E|h|**2 = 1).
@@ -237,10 +235,10 @@ class Task(NamedTuple):
     position: int
     H: NDArray[np.complex128]
     seed: int
-    X: Any
+    X: NDArray[np.complex128]
     noise_power: float
-    ns: Any
-    sim_num: Any
+    ns: int
+    sim_num: int
     measures: Tuple[str, ...]
     workers: int
 
@@ -319,14 +317,10 @@ def _measures(measures: Union[str, Sequence[str]]) -> Tuple[str, ...]:
 
 def _noise_power(v: Any) -> float:
     # One value per sweep: each realisation's result is then one rate.
-    if isinstance(v, (bool, np.bool_, complex, np.complexfloating, str, bytes)):
-        raise TypeError(f"noise_power must be a real number, not {type(v).__name__}")
-    if np.ndim(v) != 0:
-        raise ValueError(f"noise_power must be one number, not an array of shape {np.shape(v)}")
-    try:
-        return float(v)
-    except (TypeError, ValueError):
-        raise TypeError(f"noise_power must be a real number, not {type(v).__name__}") from None
+    powers, vector = _arguments.noise_powers(v)
+    if vector:
+        raise ValueError(f"noise_power must be one number for a sweep, not an array of {len(powers)}")
+    return powers[0]
 
 
 def _pages(channels: Any, realisations: Any) -> Tuple[NDArray[np.complex128], List[int]]:
@@ -378,9 +372,9 @@ def _seed(seed: Any, last: int) -> int:
     return s
 
 
-def _matrix(X: Any) -> NDArray[Any]:
-    # Sent to every realisation's call as one array, which checks it.
-    try:
-        return np.asarray(X)
-    except (TypeError, ValueError):
-        raise TypeError(f"X must be a numeric matrix, not {type(X).__name__}") from None
+def _workers(v: Any) -> int:
+    """workers checked as the rate functions check it, and kept as given:
+    -1 means all the cores of the machine that runs the call."""
+    k = _arguments.integer(v, "workers")
+    _arguments.workers(k)
+    return k
