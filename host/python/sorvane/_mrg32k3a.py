@@ -8,7 +8,8 @@ after the state (12345, ..., 12345), reached by jumping with the matrices
 A**(2**(76 + j)). A state holds (x[n-3], x[n-2], x[n-1]) and advances as
 x1[n] = (a12 x1[n-2] - a13 x1[n-3]) mod m1, x2[n] = (a21 x2[n-1] -
 a23 x2[n-3]) mod m2; a uniform is d / (m1 + 1), d = (x1 - x2) mod m1 taken in
-1..m1. All integers stay below 2**49 in int64.
+1..m1. Every integer stays below 2**53, exact in int64 (and in the doubles
+of the toolbox).
 """
 
 from __future__ import annotations
