@@ -81,6 +81,27 @@ bool sum_batch(batch_space& w, const std::complex<double>* n, int count, int L, 
     return culls;
 }
 
+// Gives every worker of a crew (an array of `workers` with a batch_space
+// `space`) the engine choice `choice`: a call's index and engine, before
+// its first batch.
+template <class Worker>
+void give_choice(Worker* crew, int workers, const batch_choice& choice)
+{
+    for (int w = 0; w < workers; ++w)
+        crew[w].space.choice = choice;
+}
+
+// The settling after the call's first batch, which ran on worker 0: its
+// choice, made by the probe, goes to the others, and where `chosen` is
+// given, the engine it took (culled or not) to it.
+template <class Worker>
+void settle_choice(Worker* crew, int workers, bool first_culls, sum_engine* chosen)
+{
+    give_choice(crew, workers, crew[0].space.choice);
+    if (chosen != nullptr)
+        *chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
+}
+
 // What the loop needs of a call: its counts, its noise source, its pool
 // (none: every batch on the caller) and its cancel check.
 struct draw_run {
