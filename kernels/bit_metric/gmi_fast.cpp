@@ -130,8 +130,7 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     cull_index index;
     const batch_choice choice(o.engine, build_call_index(o.engine, table, H, dim.Np, index));
     const auto cull_sums = engines_of(path).cull_gmi;
-    for (int w = 0; w < workers; ++w)
-        crew[w].space.choice = choice;
+    give_choice(crew.get(), workers, choice);
 
     const double work_per_pair = gmi_row_sum_work_per_pair(Mp);
     const draw_run run = {sim_num, D, chunk, Mp, o.fill, o.pool, o.cancel};
@@ -155,12 +154,7 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     };
     run_draws(
         run, n.get(), [](double) {}, batch,
-        [&] {
-            for (int w = 1; w < workers; ++w)
-                crew[w].space.choice = crew[0].space.choice;
-            if (o.chosen != nullptr)
-                *o.chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
-        },
+        [&] { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (std::ptrdiff_t u = 0; u < count; ++u)
                 for (int k = 0; k < m; ++k)

@@ -14,6 +14,7 @@
 #include "simd/culling/cull_choice.h"
 #include "simd/dispatch/simd_path.h"
 
+#include <atomic>
 #include <complex>
 #include <cstddef>
 #include <memory>
@@ -80,6 +81,27 @@ bool sum_batch(batch_space& w, const std::complex<double>* n, int count, int L, 
     return culls;
 }
 
+// Gives every worker of a crew (an array of `workers` with a batch_space
+// `space`) the engine choice `choice`: a call's index and engine, before
+// its first batch.
+template <class Worker>
+void give_choice(Worker* crew, int workers, const batch_choice& choice)
+{
+    for (int w = 0; w < workers; ++w)
+        crew[w].space.choice = choice;
+}
+
+// The settling after the call's first batch, which ran on worker 0: its
+// choice, made by the probe, goes to the others, and where `chosen` is
+// given, the engine it took (culled or not) to it.
+template <class Worker>
+void settle_choice(Worker* crew, int workers, bool first_culls, sum_engine* chosen)
+{
+    give_choice(crew, workers, crew[0].space.choice);
+    if (chosen != nullptr)
+        *chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
+}
+
 // What the loop needs of a call: its counts, its noise source, its pool
 // (none: every batch on the caller) and its cancel check.
 struct draw_run {
@@ -93,22 +115,23 @@ struct draw_run {
 };
 
 // Runs batch(w, u0, count) for the batches of a chunk of `count` draws from
-// batch b0 on, worker w taking a contiguous range of them.
+// batch b0 on: each worker w takes the next batch not yet taken until none
+// is left, so that a slower worker takes fewer.
 template <class Batch>
 void share_batches(const draw_run& r, int b0, int count, Batch&& batch)
 {
     const int batches = (count + r.D - 1) / r.D;
-    const auto run_range = [&](int w, int workers) {
-        const long long span = batches - b0;
-        for (long long b = b0 + span * w / workers; b < b0 + span * (w + 1) / workers; ++b) {
-            const int u0 = static_cast<int>(b) * r.D;
+    std::atomic<int> next(b0);
+    const auto take_batches = [&](int w) {
+        for (int b = next.fetch_add(1); b < batches; b = next.fetch_add(1)) {
+            const int u0 = b * r.D;
             batch(w, u0, count - u0 < r.D ? count - u0 : r.D);
         }
     };
     if (r.pool == nullptr)
-        run_range(0, 1);
+        take_batches(0);
     else
-        r.pool->run([&](int w) { run_range(w, r.pool->size()); });
+        r.pool->run(take_batches);
 }
 
 // The draws t = 1..sim_num in chunks: for each draw u of a chunk, in order,

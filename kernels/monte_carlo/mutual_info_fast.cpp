@@ -104,8 +104,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     cull_index index;
     const batch_choice choice(o.engine, build_call_index(o.engine, table, H, dim.Np, index));
     const auto cull_sums = engines_of(path).cull_mc;
-    for (int w = 0; w < workers; ++w)
-        crew[w].space.choice = choice;
+    give_choice(crew.get(), workers, choice);
 
     const double work_per_pair = row_sum_work_per_pair(true, Mp);
     const draw_run run = {sim_num, D, chunk, Mp, o.fill, o.pool, o.cancel};
@@ -129,12 +128,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     };
     run_draws(
         run, n.get(), [&](double e_t) { E = E + e_t; }, batch,
-        [&] {
-            for (int w = 1; w < workers; ++w)
-                crew[w].space.choice = crew[0].space.choice;
-            if (o.chosen != nullptr)
-                *o.chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
-        },
+        [&] { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (int u = 0; u < count; ++u)
                 A = A + a[u];

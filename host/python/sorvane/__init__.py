@@ -52,6 +52,7 @@ from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple, Union 
 
 from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
+from .fading import ergodic, rayleigh_channels  # noqa: E402
 
 if TYPE_CHECKING:
     from typing import SupportsFloat, SupportsIndex
@@ -73,6 +74,8 @@ __all__ = [
     "qam",
     "psk",
     "candidate_vectors",
+    "ergodic",
+    "rayleigh_channels",
 ]
 
 
