@@ -50,6 +50,8 @@ def built_library():
 
 class build_py_with_library(build_py):
     def run(self):
+        # What an earlier build left in build_lib would go into the wheel.
+        shutil.rmtree(Path(self.build_lib) / "sorvane", ignore_errors=True)
         super().run()
         library = built_library()
         if is_x86_64_linux():

@@ -33,7 +33,8 @@ function sorvane_build(outdir)
   is_octave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
   x86 = is_x86();
 
-  core = {'core/call_checks.cpp', 'core/complex_rows.cpp', 'core/errors.cpp', 'core/memory_plan.cpp', ...
+  core = {'core/call_checks.cpp', 'core/complex_rows.cpp', 'core/console.cpp', 'core/errors.cpp', ...
+          'core/memory_plan.cpp', ...
           'core/received_table.cpp'};
   noise = {'noise/noise_source.cpp'};
   simd = {'simd/dispatch/simd_path.cpp', 'simd/dispatch/engines.cpp', 'simd/exp/self_check.cpp', ...
@@ -43,7 +44,7 @@ function sorvane_build(outdir)
     simd = [simd, {'simd/targets/sse2.cpp', 'simd/targets/avx2_fma.cpp'}];
   end
   gateway = {'host/mex/gateway.cpp', 'host/mex/run_guarded.cpp'};
-  kernels_common = {'kernels/common/steps.cpp', 'kernels/common/draw_batches.cpp'};
+  kernels_common = {'kernels/common/steps.cpp', 'kernels/common/draw_batches.cpp', 'kernels/common/workers.cpp'};
   monte_carlo = {'kernels/monte_carlo/mutual_info_result.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
                  'kernels/monte_carlo/mutual_info_fast.cpp'};
   gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
