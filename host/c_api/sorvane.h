@@ -3,7 +3,8 @@
  * and a status with the message. Every function returns a sorvane_code;
  * nothing else leaves it, whatever happens inside. Complex matrices are in
  * C order (row after row), each entry two doubles (real, imaginary). The
- * refusals name the inputs as Python does (H, X, ns, labels[i] from 0). */
+ * refusals name the inputs as Python does (H, X, ns, labels[i] from 0); a
+ * result's buffer that is NULL is refused. */
 #ifndef SORVANE_C_API_H
 #define SORVANE_C_API_H
 
@@ -53,8 +54,11 @@ typedef struct sorvane_generator {
  * (left where the call's draws end, so that calls one after another draw
  * what consecutive plug-in calls draw), `workers` threads (at least 1;
  * every count gives the same bits), and the cancel check, called on the
- * calling thread between chunks of draws (NULL for none): a nonzero return
- * ends the call with SORVANE_CANCELLED. */
+ * calling thread between chunks of draws, some milliseconds of work apart
+ * (NULL for none): a nonzero return ends the call with SORVANE_CANCELLED.
+ * A call that takes the plain kernel (a rounding mode other than to
+ * nearest, a NaN or an infinity in the received table, one candidate)
+ * runs on the calling thread and asks no cancel check. */
 typedef struct sorvane_draws {
     double sim_num;
     sorvane_generator* generator;
@@ -98,14 +102,17 @@ SORVANE_API const char* sorvane_version(void);
 /* Checks the link and gives its counts. */
 SORVANE_API int sorvane_link_counts(const sorvane_link* link, sorvane_counts* counts, sorvane_status* status);
 
-/* The generator after srand(seed): what sorvane_seed(seed) leaves. */
+/* The generator after srand(seed): what sorvane_seed(seed) leaves; nothing
+ * for a NULL generator. */
 SORVANE_API void sorvane_seed_generator(uint32_t seed, sorvane_generator* generator);
 
 /* The plug-in sorvane's mutual information. */
 SORVANE_API int sorvane_mutual_information(const sorvane_link* link, const sorvane_draws* draws, double* mi,
                                            sorvane_status* status);
 
-/* The plug-in sorvane_floor's bound. */
+/* The plug-in sorvane_floor's bound. `workers` is checked as for the draws,
+ * and the bound runs on the calling thread: its engine shares each
+ * exponential between two rows. */
 SORVANE_API int sorvane_lower_bound(const sorvane_link* link, int32_t workers, double* bound,
                                     sorvane_status* status);
 

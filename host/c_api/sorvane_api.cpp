@@ -22,6 +22,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -128,11 +129,29 @@ void fill_rows(complex_rows& m, const double* a, int rows, int cols, std::ptrdif
         std::memcpy(static_cast<void*>(p[r]), a + 2 * (r * stride), static_cast<std::size_t>(cols) * sizeof(std::complex<double>));
 }
 
+// A result's buffer, refused where the caller gave none.
+template <class T>
+T* given(T* p, const char* name)
+{
+    if (p == nullptr)
+        refuse(std::string(name) + " must be given");
+    return p;
+}
+
+// The workers that a call of sim_num draws can keep busy: at most one for
+// each batch of 8 draws.
+int useful_workers(int workers, int sim_num)
+{
+    const int batches = sim_num / 8 + (sim_num % 8 != 0);
+    return workers < batches ? workers : (batches > 1 ? batches : 1);
+}
+
 // The noise of a call drawn from its generator, which is left where the
-// draws end once the call has succeeded; a crew where it has workers.
+// draws end once the call has succeeded, and the call's crew: started
+// (start_crew) once the call's memory plan has passed.
 class call_noise {
 public:
-    call_noise(const sorvane_draws* draws, int batches)
+    call_noise(const sorvane_draws* draws, int sim_num)
     {
         if (draws == nullptr || draws->generator == nullptr)
             refuse("the draws must have a generator");
@@ -141,17 +160,25 @@ public:
         state_.k = generator_->k;
         if (state_.k < 0 || state_.k > 30)
             refuse("the generator's place must be from 0 to 30");
-        int workers = checked_workers(draws->workers);
-        workers = workers < batches ? workers : (batches > 1 ? batches : 1);
-        if (workers > 1)
-            crew_.reset(new work_crew(workers));
+        workers_ = useful_workers(checked_workers(draws->workers), sim_num);
         options_.fill = fill_gauss_noise_private;
-        options_.pool = crew_.get();
         options_.cancel = {draws->cancel, draws->context};
+    }
+    int workers() const { return workers_; }
+    void start_crew()
+    {
+        if (workers_ <= 1)
+            return;
+        try {
+            crew_.reset(new work_crew(workers_));
+        } catch (const std::system_error&) {
+            throw call_error("could not start the " + std::to_string(workers_ - 1) + " threads of workers = " +
+                             std::to_string(workers_));
+        }
+        options_.pool = crew_.get();
     }
     glibc_rand_state& state() { return state_; }
     const fast_options& options() const { return options_; }
-    int workers() const { return crew_ ? crew_->size() : 1; }
     void keep()
     {
         std::memcpy(generator_->r, state_.r, sizeof state_.r);
@@ -161,12 +188,10 @@ public:
 private:
     sorvane_generator* generator_;
     glibc_rand_state state_;
+    int workers_;
     std::unique_ptr<work_crew> crew_;
     fast_options options_;
 };
-
-// The batches of D draws that a call of sim_num draws makes.
-int batch_count(int sim_num) { return (sim_num + 7) / 8; }
 
 } // namespace
 
@@ -176,6 +201,8 @@ const char* sorvane_version(void) { return SORVANE_VERSION; }
 
 void sorvane_seed_generator(uint32_t seed, sorvane_generator* generator)
 {
+    if (generator == nullptr)
+        return;
     const glibc_rand_state s = glibc_srand(seed);
     std::memcpy(generator->r, s.r, sizeof s.r);
     generator->k = s.k;
@@ -185,7 +212,7 @@ int sorvane_link_counts(const sorvane_link* link, sorvane_counts* counts, sorvan
 {
     return guarded(status, [&] {
         const checked_link c = check_link(link);
-        *counts = {c.dim.Np, c.dim.Mp, c.k.T, c.k.bits, c.dim.L, c.dim.m};
+        *given(counts, "counts") = {c.dim.Np, c.dim.Mp, c.k.T, c.k.bits, c.dim.L, c.dim.m};
     });
 }
 
@@ -195,9 +222,11 @@ int sorvane_mutual_information(const sorvane_link* link, const sorvane_draws* dr
     return guarded(status, [&] {
         const checked_link c = check_link(link);
         const int sim_num = checked_sim_num(draws == nullptr ? 0.0 : draws->sim_num);
-        call_noise noise(draws, batch_count(sim_num));
+        call_noise noise(draws, sim_num);
+        given(mi, "mi");
         memory_plan plan = inputs_plan(c);
         plan_mutual_info(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
+        noise.start_crew();
         complex_rows H, X;
         fill_rows(H, link->H, c.M, c.N, link->N);
         fill_rows(X, link->X, c.K, c.N, link->X_cols);
@@ -214,6 +243,7 @@ int sorvane_lower_bound(const sorvane_link* link, int32_t workers, double* bound
     return guarded(status, [&] {
         const checked_link c = check_link(link);
         checked_workers(workers);
+        given(bound, "bound");
         memory_plan plan = inputs_plan(c);
         plan_lower_bound(plan, c.k);
         complex_rows H, X;
@@ -229,11 +259,15 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
     return guarded(status, [&] {
         const checked_link c = check_link(link);
         const int sim_num = checked_sim_num(draws == nullptr ? 0.0 : draws->sim_num);
-        call_noise noise(draws, batch_count(sim_num));
+        call_noise noise(draws, sim_num);
+        given(gmi, "gmi");
+        if (c.dim.m > 0)
+            given(per_bit, "per_bit");
         const int L = c.dim.L;
         memory_plan plan = inputs_plan(c);
         plan.add(labels_memory, sizeof(int), {2, L});
         plan_gmi(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
+        noise.start_crew();
         std::unique_ptr<int[]> b, first;
         guarded_creation([&] {
             b.reset(new int[L]);
@@ -243,7 +277,9 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
             for (int i = 0; i < L; ++i)
                 b[i] = i;
         } else {
-            check_label_count(static_cast<std::size_t>(labels->count < 0 ? 0 : labels->count), L);
+            if (labels->count < 0)
+                refuse("the label count must not be negative");
+            check_label_count(static_cast<std::size_t>(labels->count), L);
             check_label_shape(labels->is_vector != 0);
             read_labels(labels->values, L, b.get(), python_names);
             check_distinct_labels(b.get(), L, first.get(), python_names);
@@ -266,6 +302,8 @@ int sorvane_glibc_rand(sorvane_generator* generator, int64_t count, int32_t* dra
             refuse("the generator's place must be from 0 to 30");
         if (count < 0)
             refuse("count must not be negative");
+        if (count > 0)
+            given(draws, "draws");
         glibc_rand_state s;
         std::memcpy(s.r, generator->r, sizeof s.r);
         s.k = generator->k;

@@ -133,12 +133,11 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     give_choice(crew.get(), workers, choice);
 
     const double work_per_pair = gmi_row_sum_work_per_pair(Mp);
-    const draw_run run = {sim_num, D, chunk, Mp, o.fill, o.pool, o.cancel};
-    bool first_culls = false;
+    const draw_run run = {sim_num, D, chunk, Mp, static_cast<double>(L) * L, o.fill, o.pool, o.cancel};
     const auto batch = [&](int w, int u0, int count) {
         gmi_worker& W = crew[w];
         const std::complex<double>* n_u0 = n.get() + static_cast<std::ptrdiff_t>(u0) * Mp;
-        const bool culls = sum_batch(
+        return sum_batch(
             W.space, n_u0, count, L, Mp, work_per_pair,
             [&](int c, double noise_bound, const cull_sample* sample, cull_stats* stats) {
                 return cull_sums(index, table, label_bits, c, W.space.n_re, W.space.n_im, noise_bound, W.sums.get(),
@@ -149,12 +148,10 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
                 draw_bit_logs(a + static_cast<std::ptrdiff_t>(u0) * m, c, W.sums.get(), table.stride, S.get(), n_u0,
                               L, Mp, m, labels);
             });
-        if (u0 == 0)
-            first_culls = culls;
     };
     run_draws(
         run, n.get(), [](double) {}, batch,
-        [&] { settle_choice(crew.get(), workers, first_culls, o.chosen); },
+        [&](bool first_culls) { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (std::ptrdiff_t u = 0; u < count; ++u)
                 for (int k = 0; k < m; ++k)

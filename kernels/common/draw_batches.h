@@ -91,9 +91,9 @@ void give_choice(Worker* crew, int workers, const batch_choice& choice)
         crew[w].space.choice = choice;
 }
 
-// The settling after the call's first batch, which ran on worker 0: its
-// choice, made by the probe, goes to the others, and where `chosen` is
-// given, the engine it took (culled or not) to it.
+// The settling after the call's first batch, which ran on worker 0 and
+// culled or not: its choice, made by the probe, goes to the others, and
+// where `chosen` is given, the engine it took to it.
 template <class Worker>
 void settle_choice(Worker* crew, int workers, bool first_culls, sum_engine* chosen)
 {
@@ -102,6 +102,9 @@ void settle_choice(Worker* crew, int workers, bool first_culls, sum_engine* chos
         *chosen = first_culls ? sum_engine::culling : sum_engine::row_sums;
 }
 
+// The pairs summed between two cancel checks: some milliseconds of work.
+constexpr double poll_pairs = 8388608.0;
+
 // What the loop needs of a call: its counts, its noise source, its pool
 // (none: every batch on the caller) and its cancel check.
 struct draw_run {
@@ -109,6 +112,7 @@ struct draw_run {
     int D;
     int chunk;
     int Mp;
+    double pairs_per_draw;   // L^2
     noise_fill fill;
     worker_pool* pool;
     cancel_check cancel;
@@ -138,29 +142,36 @@ void share_batches(const draw_run& r, int b0, int count, Batch&& batch)
 // its noise n_u = fill(noise_scale, M') into n and energy(noise_energy(n_u))
 // (the energy's NaN check ends the call for every kernel, whether it uses
 // the energy or not); then the chunk's batches, batch(w, u0, count) for
-// draws u0..u0+count-1 on worker w (0 without a pool), the call's first
-// batch alone on worker 0 before settle() (which hands its engine choice
-// to the other workers); then done(count) on the caller, then the cancel
-// check.
+// draws u0..u0+count-1 on worker w (0 without a pool), which returns
+// whether it culled; the call's first batch alone on worker 0, then
+// settle(culled) (which hands its engine choice to the other workers);
+// then done(count) on the caller; then the cancel check, once at least
+// poll_pairs pairs have been summed since the last one, and at the end.
+// The draws made are counted from 0, so that no count passes sim_num.
 template <class Energy, class Batch, class Settle, class Done>
 void run_draws(const draw_run& r, std::complex<double>* n, Energy&& energy, Batch&& batch, Settle&& settle,
                Done&& done)
 {
-    for (int t0 = 1; t0 <= r.sim_num; t0 += r.chunk) {
-        const int count = r.sim_num - t0 + 1 < r.chunk ? r.sim_num - t0 + 1 : r.chunk;
+    double pairs = 0.0;
+    for (int made = 0; made < r.sim_num;) {
+        const int count = r.sim_num - made < r.chunk ? r.sim_num - made : r.chunk;
         for (int u = 0; u < count; ++u) {
             std::complex<double>* n_u = n + static_cast<std::ptrdiff_t>(u) * r.Mp;
             r.fill(n_u, noise_scale, r.Mp);
             energy(noise_energy(n_u, r.Mp));
         }
         int b0 = 0;
-        if (t0 == 1) {
-            batch(0, 0, count < r.D ? count : r.D);
-            settle();
+        if (made == 0) {
+            settle(batch(0, 0, count < r.D ? count : r.D));
             b0 = 1;
         }
         share_batches(r, b0, count, batch);
         done(count);
-        check_cancel(r.cancel);
+        made += count;
+        pairs += r.pairs_per_draw * count;
+        if (pairs >= poll_pairs || made == r.sim_num) {
+            check_cancel(r.cancel);
+            pairs = 0.0;
+        }
     }
 }

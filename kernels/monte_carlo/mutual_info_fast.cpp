@@ -107,15 +107,14 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
     give_choice(crew.get(), workers, choice);
 
     const double work_per_pair = row_sum_work_per_pair(true, Mp);
-    const draw_run run = {sim_num, D, chunk, Mp, o.fill, o.pool, o.cancel};
+    const draw_run run = {sim_num, D, chunk, Mp, static_cast<double>(L) * L, o.fill, o.pool, o.cancel};
     double E = 0.0;
     double A = 0.0;
-    bool first_culls = false;
     const auto batch = [&](int w, int u0, int count) {
         mi_worker& W = crew[w];
         const std::complex<double>* n_u0 = n.get() + static_cast<std::ptrdiff_t>(u0) * Mp;
         double* floors = W.sums.get() + static_cast<std::ptrdiff_t>(D) * table.stride;
-        const bool culls = sum_batch(
+        return sum_batch(
             W.space, n_u0, count, L, Mp, work_per_pair,
             [&](int c, double noise_bound, const cull_sample* sample, cull_stats* stats) {
                 return cull_sums(index, table, c, W.space.n_re, W.space.n_im, noise_bound, W.sums.get(), sample,
@@ -123,12 +122,10 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             },
             [&](int c) { row_sums(table, c, W.space.n_re, W.space.n_im, W.sums.get(), floors); },
             [&](int c) { draw_logs(a.get() + u0, c, W.sums.get(), table.stride, S.get(), n_u0, L, Mp); });
-        if (u0 == 0)
-            first_culls = culls;
     };
     run_draws(
         run, n.get(), [&](double e_t) { E = E + e_t; }, batch,
-        [&] { settle_choice(crew.get(), workers, first_culls, o.chosen); },
+        [&](bool first_culls) { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (int u = 0; u < count; ++u)
                 A = A + a[u];

@@ -4,12 +4,14 @@
 // environments a caller may leave in force (the workers take the caller's).
 #include "host/c_api/work_crew.h"
 #include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/common/draw_batches.h"
 #include "kernels/bit_metric/gmi_plain.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/monte_carlo/mutual_info_plain.h"
 #include "tests/support/fp_environments.h"
 #include "tests/support/support.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -170,4 +172,24 @@ TEST(WorkCrew, AWorkersExceptionReachesTheCallerLowestWorkerFirst)
         sum += w + 1;
     });
     EXPECT_EQ(sum, 6);
+}
+
+TEST(DrawChunks, ACallOfTheLargestDrawCountEnds)
+{
+    // Chunks of 2^29 draws: the draw count of the last one, 2^31 - 1, is
+    // the largest sim_num taken; a count of draws made that passed 2^31 - 1
+    // would wrap and the loop would not end.
+    const draw_run r = {INT_MAX, 1 << 29, 1 << 29, 0, 1.0, [](std::complex<double>*, double, int) {}, nullptr, {}};
+    std::complex<double> n[1];
+    long long made = 0;
+    int chunks = 0;
+    run_draws(
+        r, n, [](double) {}, [](int, int, int) { return false; }, [](bool) {},
+        [&](int count) {
+            made += count;
+            if (++chunks > 4)
+                throw std::runtime_error("the draws went on past the last chunk");
+        });
+    EXPECT_EQ(made, INT_MAX);
+    EXPECT_EQ(chunks, 4);
 }
