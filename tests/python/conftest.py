@@ -35,6 +35,18 @@ def octave_matrix(name, a, folder):
             f"reshape(v({rows * cols + 1}:end), {rows}, {cols}));\n")
 
 
+def numbered_rows(printed, count):
+    """The rows "n field field ..." of an Octave script's output as
+    {n: [fields]}, one for each of the count cases."""
+    rows = {}
+    for line in printed.splitlines():
+        fields = line.split()
+        if fields and fields[0].isdigit():
+            rows[int(fields[0])] = fields[1:]
+    assert len(rows) == count
+    return rows
+
+
 @pytest.fixture(scope="session")
 def octave(tmp_path_factory):
     """Runs an Octave script with the built plug-ins and the toolbox on the

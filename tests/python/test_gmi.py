@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 
 import sorvane
-from conftest import bits, octave_matrix
+from conftest import bits, numbered_rows, octave_matrix
 
 H2 = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
 rng = np.random.default_rng(21)
@@ -52,13 +52,7 @@ def plug_in_bits(octave):
         script.append(f"sorvane_seed({seed}); [g, pb] = sorvane_gmi(H{n}, X{n}, {noise_power!r}, {ns}, "
                       f"{sim_num}{extra});")
         script.append(f"h = cellstr(num2hex([g, pb](:))); printf('{n}'); printf(' %s', h{{:}}); printf('\\n');")
-    out = {}
-    for line in octave("\n".join(script)).splitlines():
-        fields = line.split()
-        if fields and fields[0].isdigit():
-            out[int(fields[0])] = fields[1:]
-    assert len(out) == len(CASES)
-    return out
+    return numbered_rows(octave("\n".join(script)), len(CASES))
 
 
 # sim_num 0 warns as the plug-in prints (test_conventions.py).

@@ -10,7 +10,7 @@ import pytest
 
 import sorvane
 from sorvane import _arguments
-from conftest import bits, octave_matrix
+from conftest import bits, numbered_rows, octave_matrix
 
 H2 = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
 rng = np.random.default_rng(31)
@@ -72,13 +72,7 @@ def plug_in_bits(octave):
         if "lb" in run:
             script.append(f"v = [v; sorvane_floor({args})];")
         script.append(f"h = cellstr(num2hex(v)); printf('{n}'); printf(' %s', h{{:}}); printf('\\n');")
-    out = {}
-    for line in octave("\n".join(script)).splitlines():
-        fields = line.split()
-        if fields and fields[0].isdigit():
-            out[int(fields[0])] = fields[1:]
-    assert len(out) == len(CASES)
-    return out
+    return numbered_rows(octave("\n".join(script)), len(CASES))
 
 
 @pytest.mark.filterwarnings("ignore:Nan occours:RuntimeWarning")
