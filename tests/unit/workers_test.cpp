@@ -22,8 +22,8 @@
 namespace {
 
 // A chunk gives each worker whole batches of 8 draws: 2 x 2 with L = 256
-// 16 of them, SISO with L = 1024 one (which culls at 30 dB): 45 draws are
-// 3, 2 and 1 chunks on 2, 3 and 8 workers, the last batch part-filled.
+// 16 of them, SISO with L = 1024 one (which culls at 30 dB): 25 draws are
+// 2, 2 and 1 chunks on 2, 3 and 8 workers, the last batch part-filled.
 struct crew_case {
     shape s;
     double snr_db;
@@ -35,10 +35,19 @@ const crew_case cases[] = {
     {{"2 x 2, L=256", 2, 2, 256, 2, 70}, -5.0, 8},
     {{"2 x 2, L=256", 2, 2, 256, 2, 70}, 30.0, 8},
     {{"4 x 4, L=256", 4, 4, 256, 4, 9}, 10.0, 8},
-    {{"SISO, L=1024", 1, 1, 1024, 1, 45}, 30.0, 10},
+    {{"SISO, L=1024", 1, 1, 1024, 1, 25}, 30.0, 10},
 };
-// The cases of the floating-point environments: all but the last.
+// Under qemu-user and the sanitizers (SORVANE_SLOW_TARGET) the plain
+// kernels take minutes where they take seconds natively: there the
+// environments take the first two cases, and the loop of 2^31 - 1 draws,
+// integer arithmetic alike on every target, is left to the native build.
+#if defined(SORVANE_SLOW_TARGET)
+constexpr bool slow_target = true;
+constexpr int environment_cases = 2;
+#else
+constexpr bool slow_target = false;
 constexpr int environment_cases = 5;
+#endif
 const int crews[] = {2, 3, 8};
 
 kernel_dims dims_of(const shape& s)
@@ -132,8 +141,9 @@ TEST(WorkCrew, EveryFloatingPointEnvironmentReachesTheWorkers)
 
 TEST(WorkCrew, ACancelEndsTheCallBetweenChunksAndTheCrewServesOn)
 {
-    // Four chunks of 32 draws on four workers.
-    const crew_case c = {{"SISO, L=1024", 1, 1, 1024, 1, 100}, 30.0, 10};
+    // Chunks of 32 and 8 draws on four workers: the check after the first
+    // lets the call go on, the one after the second ends it.
+    const crew_case c = {{"SISO, L=1024", 1, 1, 1024, 1, 40}, 30.0, 10};
     const problem p = make_problem({c.s.M, c.s.N, c.s.K, unit_qam(4)}, 1);
     work_crew crew(4);
     int polls = 0;
@@ -144,11 +154,13 @@ TEST(WorkCrew, ACancelEndsTheCallBetweenChunksAndTheCrewServesOn)
         return mutual_info_fast(H, X, P, n, k, o);
     }), call_cancelled);
     EXPECT_EQ(polls, 2);
+    // The crew serves the next call: the bits of one worker (which the
+    // other tests hold to the plain kernel's).
     o.cancel = {};
-    const outcome plain = run(p, c, [](auto H, auto X, double P, int n, const kernel_dims& k, double*) {
-        return mutual_info_plain(H, X, P, n, k);
+    const outcome one = run(p, c, [](auto H, auto X, double P, int n, const kernel_dims& k, double*) {
+        return mutual_info_fast(H, X, P, n, k);
     });
-    expect_same(plain, run(p, c, [&](auto H, auto X, double P, int n, const kernel_dims& k, double*) {
+    expect_same(one, run(p, c, [&](auto H, auto X, double P, int n, const kernel_dims& k, double*) {
         return mutual_info_fast(H, X, P, n, k, o);
     }), "after the cancelled call");
 }
@@ -176,6 +188,8 @@ TEST(WorkCrew, AWorkersExceptionReachesTheCallerLowestWorkerFirst)
 
 TEST(DrawChunks, ACallOfTheLargestDrawCountEnds)
 {
+    if (slow_target)
+        GTEST_SKIP() << "2^31 - 1 draws of integer arithmetic, run in the native build";
     // Chunks of 2^29 draws: the draw count of the last one, 2^31 - 1, is
     // the largest sim_num taken; a count of draws made that passed 2^31 - 1
     // would wrap and the loop would not end.
