@@ -33,16 +33,13 @@ declared=$(sed -n 's/^SORVANE_API .*[ *]\(sorvane_[a-z0-9_]*\)(.*/\1/p' "$here/.
     fail "exports $(echo $exported), where host/c_api/sorvane.h declares $(echo $declared)"
 
 # Versioned imports: glibc's and libgcc_s's only, none of libstdc++'s.
-for floor in GLIBC_2.17 GCC_4.8.0; do
-    prefix=${floor%%_*}_
-    versions=$(echo "$imported" | sed -n "s/.*@\(${prefix}[0-9.]*\)\$/\1/p" | sort -uV)
-    highest=$(echo "$versions" | tail -n 1)
-    echo "highest ${prefix%_} version imported: ${highest:-none} (floor $floor)"
-    for v in $versions; do
-        [ "$(printf '%s\n%s\n' "$v" "$floor" | sort -V | tail -n 1)" = "$floor" ] && continue
-        fail "imports $(echo "$imported" | grep "@$v\$" | tr '\n' ' ')above $floor"
-    done
-done
+. "$here/../mex/linux/version_floor.sh" || exit 1
+while IFS= read -r line; do
+    case "$line" in
+        above*) fail "imports ${line#*: }${line%%:*}" ;;
+        *) echo "$line" ;;
+    esac
+done <<< "$(version_floor "$imported")"
 cxx=$(echo "$imported" | grep -e '@GLIBCXX_' -e '@CXXABI_')
 [ -z "$cxx" ] || fail "imports from libstdc++: $(echo $cxx)"
 other=$(echo "$imported" | grep '@' | grep -v -e '@GLIBC_' -e '@GCC_' -e '@GLIBCXX_' -e '@CXXABI_')

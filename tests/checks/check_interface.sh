@@ -7,6 +7,7 @@ build=$1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/../../host/mex/linux/self_bound_forwarders.sh" || exit 1
+. "$(dirname "$0")/../../host/mex/linux/version_floor.sh" || exit 1
 
 # Dynamic symbols as "NAME@VERSION" (or "NAME" when unversioned), defined or imported.
 defined() { readelf --dyn-syms -W "$1" | awk '$7 != "UND" && $4 != "SECTION" && $4 != "FILE" && NR > 3 && $8 != "" {print $8}' | grep -v '^MEX$\|^v7.3$'; }
@@ -118,16 +119,12 @@ for plugin in $plugins; do
     [ -z "$weak_ok" ] || fail "$plugin needs a hook that must stay weak: $weak_ok"
 
     # The floor of the systems it loads on: glibc 2.17 and libgcc_s 4.8.0.
-    for floor in GLIBC_2.17 GCC_4.8.0; do
-        prefix=${floor%%_*}_
-        versions=$(echo "$imports" | sed -n "s/.*@\(${prefix}[0-9.]*\)\$/\1/p" | sort -uV)
-        highest=$(echo "$versions" | tail -n 1)
-        echo "$plugin: highest ${prefix%_} version imported: ${highest:-none} (floor $floor)"
-        for v in $versions; do
-            [ "$(printf '%s\n%s\n' "$v" "$floor" | sort -V | tail -n 1)" = "$floor" ] && continue
-            fail "$plugin imports $(echo "$imports" | grep "@$v\$" | tr '\n' ' ')above $floor"
-        done
-    done
+    while IFS= read -r line; do
+        case "$line" in
+            above*) fail "$plugin imports ${line#*: }${line%%:*}" ;;
+            *) echo "$plugin: $line" ;;
+        esac
+    done <<< "$(version_floor "$imports")"
     # The kernels take exp and log at their oldest entry points.
     [ "$libm" = - ] && math="" || math=$(echo "$libm" | tr ',' ' ')
     for name in $math; do
