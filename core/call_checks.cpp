@@ -1,6 +1,7 @@
 #include "core/call_checks.h"
 
 #include "core/errors.h"
+#include "core/quadrature_limits.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -33,9 +34,9 @@ std::string shown(double v)
     return printed("%.17g", v);
 }
 
-std::string at(int i, const input_names& names)
+std::string at(int i, const input_names& names, const char* what = "labels")
 {
-    return names.zero_based ? "labels[" + std::to_string(i) + "]" : "labels(" + std::to_string(i + 1) + ")";
+    return names.zero_based ? what + ("[" + std::to_string(i) + "]") : what + ("(" + std::to_string(i + 1) + ")");
 }
 
 std::string named(const char* name, const char* text) { return std::string(name) + text; }
@@ -129,4 +130,53 @@ unsigned checked_seed_value(double seed)
     if (seed > seed_max)
         refuse(seed_too_large_message);
     return static_cast<unsigned>(seed);
+}
+
+void check_prob_count(std::size_t count, int L)
+{
+    if (count != static_cast<std::size_t>(L))
+        refuse("probs must have one element for each of the L = " + std::to_string(L) + " candidates, not " +
+               std::to_string(count));
+}
+
+void read_probs(const double* v, int L, double* p, const input_names& names)
+{
+    double sum = 0.0;
+    for (int i = 0; i < L; ++i) {
+        if (!std::isfinite(v[i]) || v[i] < 0.0)
+            refuse("probs must be finite and not negative: " + at(i, names, "probs") + " is " + shown(v[i]));
+        p[i] = v[i];
+        sum = sum + v[i];
+    }
+    if (!(std::fabs(sum - 1.0) <= prob_sum_tolerance))
+        refuse("probs must sum to 1 within 1e-9, not " + shown(sum));
+}
+
+int checked_draws(double draws)
+{
+    if (!std::isfinite(draws) || std::trunc(draws) < 1.0 || draws >= static_cast<double>(index_limit))
+        refuse("draws must be finite, at least 1 and below 2^31");
+    return static_cast<int>(draws);
+}
+
+int checked_batches(double batches, int draws)
+{
+    if (!std::isfinite(batches) || batches != std::trunc(batches) || batches < 2.0 || batches > draws)
+        refuse("batches must be an integer from 2 to the number of draws, " + std::to_string(draws) + ", not " +
+               shown(batches));
+    return static_cast<int>(batches);
+}
+
+int checked_quadrature(double Q, int Mp)
+{
+    if (!std::isfinite(Q) || Q != std::trunc(Q) || Q < 1.0 || Q > quadrature_points_max)
+        refuse("quadrature must be an integer from 1 to " + std::to_string(quadrature_points_max) +
+               " points per real dimension, not " + shown(Q));
+    const int q = static_cast<int>(Q);
+    if (quadrature_node_count(q, Mp) < 0)
+        refuse("quadrature: " + std::to_string(q) + " points in each of the " + std::to_string(2 * Mp) +
+               " real receive dimensions give " + std::to_string(q) + "^" + std::to_string(2 * Mp) + " = " +
+               printed("%.17g", std::pow(static_cast<double>(q), 2.0 * Mp)) + " nodes, above the cap of 2^24 = " +
+               std::to_string(quadrature_nodes_max));
+    return q;
 }

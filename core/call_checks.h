@@ -61,6 +61,22 @@ void read_labels(const double* v, int L, int* labels, const input_names& names =
 // is the work space of where each value was first seen.
 void check_distinct_labels(const int* labels, int L, int* first, const input_names& names = mex_names);
 
+// The inputs of sorvane_rates. The priors: their count is L; probs[i] =
+// v[i], each refused unless finite and not negative (its index and value
+// named), and the whole refused unless their sum (in increasing index from
+// +0) is within prob_sum_tolerance of 1.
+constexpr double prob_sum_tolerance = 1e-9;
+void check_prob_count(std::size_t count, int L);
+void read_probs(const double* v, int L, double* probs, const input_names& names = mex_names);
+// trunc(draws), refused unless finite and 1 <= trunc(draws) < 2^31.
+int checked_draws(double draws);
+// The batches of `draws` draws: an integer from 2 to draws.
+int checked_batches(double batches, int draws);
+// Q points per real dimension: an integer from 1 to quadrature_points_max,
+// refused where Q^(2M') passes quadrature_nodes_max (the message gives the
+// count asked for).
+int checked_quadrature(double Q, int Mp);
+
 // The seed of sorvane_seed (srand takes an unsigned int of 32 bits), and the
 // refusals of a seed that the MEX and the Python checks share.
 constexpr double seed_max = 4294967295.0;

@@ -3,10 +3,7 @@
 // The draws, distances and row logarithms are those of kernels/common.
 #pragma once
 
-// The mask of label bit k, k = 0 the most significant of m bits (the order
-// dec2bin prints): candidates i and j agree in bit k where
-// ((labels[i] ^ labels[j]) & label_bit_mask(k, m)) == 0.
-inline int label_bit_mask(int k, int m) { return 1 << (m - 1 - k); }
+#include "kernels/common/steps.h"
 
 // From G_k = sum_t sum_i (ln s_i - ln s_ik), k = 0..m-1:
 //   per_bit[k] = 1 - ((G_k / sim_num) / L) / ln 2,

@@ -50,6 +50,6 @@ double underflowed_log(const complex_row_matrix S, int i, const std::complex<dou
     double s = 0.0;
     for (int j = 0; j < L; ++j)
         if (keep.keeps(i, j))
-            s = s + std::exp(-(pair_distance(S[i], S[j], n, Mp) - d_min));
+            s = s + keep.term(j, std::exp(-(pair_distance(S[i], S[j], n, Mp) - d_min)));
     return -d_min + std::log(s);
 }

@@ -39,22 +39,34 @@ inline double pair_distance(const std::complex<double>* si, const std::complex<d
 // with "NaN occours 1." (the noise source never makes one).
 double noise_energy(const std::complex<double>* n, int Mp);
 
-// The columns j of a row i that its sum takes: every j, or with labels
-// given those that agree with i in the label bits of `mask`,
-// ((labels[i] ^ labels[j]) & mask) == 0.
+// The mask of label bit k, k = 0 the most significant of m bits (the order
+// dec2bin prints): candidates i and j agree in bit k where
+// ((labels[i] ^ labels[j]) & label_bit_mask(k, m)) == 0.
+inline int label_bit_mask(int k, int m) { return 1 << (m - 1 - k); }
+
+// The columns j of a row i that its sum takes, and what multiplies their
+// terms: every j, or with labels given those that agree with i in the label
+// bits of `mask`, ((labels[i] ^ labels[j]) & mask) == 0; with priors given,
+// of those the j with probs[j] > 0, each term p_j * exp(-d).
 struct column_filter {
     const int* labels = nullptr;
     int mask = 0;
-    bool keeps(int i, int j) const { return labels == nullptr || ((labels[i] ^ labels[j]) & mask) == 0; }
+    const double* probs = nullptr;
+    bool keeps(int i, int j) const
+    {
+        return (labels == nullptr || ((labels[i] ^ labels[j]) & mask) == 0) && (probs == nullptr || probs[j] > 0.0);
+    }
+    double term(int j, double e) const { return probs == nullptr ? e : probs[j] * e; }
 };
 
-// ln s for the sum s = sum_{j kept} exp(-d_ij) of row i that came out below
+// ln s for the sum s = sum_{j kept} exp(-d_ij) (p_j exp(-d_ij) with priors)
+// of row i that came out below
 // the smallest normal double (zero included): its terms were subnormal or
 // had underflowed, and s keeps too few significant bits for its logarithm.
 // In the shifted form
 //   ln s = -d_min + ln sum_{j kept} exp(-(d_ij - d_min)),
 // d_min the smallest finite distance of the kept j, the sum holds exp(0) = 1
-// and keeps full precision. An infinite distance contributes exp(-inf) = 0
+// (p_j with priors) and keeps full precision. An infinite distance contributes exp(-inf) = 0
 // as in the plain sum; only infinite distances keep ln 0 = -inf, and a NaN
 // distance gives NaN. A column left out is not measured.
 double underflowed_log(const complex_row_matrix S, int i, const std::complex<double>* n, int L, int Mp,
