@@ -55,6 +55,8 @@ README.md|sorvane_seed(20261223 + k);|octave|1i k = 1;
 README.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 README.md|bash scripts/test.sh|skip: what runs this test
 docs/bicm.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
+docs/rates.md|c = qam(64);|octave
+docs/rates.md|import numpy as np, sorvane|python|assert u.bound < u.mi < s.mi < np.log2(1 + 10 ** 1.5) and abs(s.entropy - 5.5) < 1e-9 and s.per_bit.shape == (6,), (u, s)
 docs/python.md|import sorvane, numpy as np|python|assert mi.shape == (3,) and 0 < mi[0] < mi[1] < mi[2] <= 8, mi
 docs/building.md|cmake -S . -B build && cmake --build build|skip: the build this test runs in, made by scripts/test.sh with these commands
 docs/building.md|cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
@@ -81,6 +83,7 @@ README.md|sh|echo "$out" | grep -qE '^gmi = [0-9.]+$'
 README.md|sh|read -r table_mi table_bound table_gmi < <(awk -F'|' '/^\| printed, rounded \|/ {print $3, $5, $6}' "$source/README.md") && echo "$out" | grep -qx "mi = $table_mi" && echo "$out" | grep -qx "bound = $table_bound" && echo "$out" | grep -qx "gmi = $table_gmi"
 docs/bicm.md|m|assert(isfinite(gmi) && isfinite(gmi_se) && gmi_se > 0 && isequal(size(per_bit), [1 8]), 'sorvane_gmi results');
 docs/bicm.md|m|assert(cost > 0 && gmi < 8, 'the GMI is not below the mutual information');
+docs/rates.md|m|assert(u.bound < u.mi && u.mi < s.mi && s.mi < log2(1 + 10^1.5) && abs(s.entropy - 5.5) < 1e-9 && r.bound < r.mi && r.mi_se > 0 && ~isfield(u, 'mi_se'), 'sorvane_rates results');
 docs/reproducibility.md|m|assert(isfinite(mi) && se > 0 && mi < 8, 'sorvane_se results');
 docs/reproducibility.md|m|assert(r.mi.se > 0 && numel(r.mi.outage) == 2 && all(isfinite(r.floor.per_realisation)), 'sorvane_ergodic results');
 END
