@@ -37,6 +37,31 @@ SORVANE_ALWAYS_INLINE typename V::reg weigh(const prior_weights& w, typename V::
     return V::mul(V::set1(w.p[j]), t);
 }
 
+// The weights of a block's n columns from j0 in lanes, formed once a block
+// (nothing for unit weights), and column jo's terms t weighted from them:
+// the same product as weigh's.
+template <class V>
+SORVANE_ALWAYS_INLINE void fill_block_weights(const unit_weights&, int, int, typename V::reg*)
+{
+}
+template <class V>
+SORVANE_ALWAYS_INLINE void fill_block_weights(const prior_weights& w, int j0, int n, typename V::reg* lanes)
+{
+    for (int jo = 0; jo < n; ++jo)
+        lanes[jo] = V::set1(w.p[j0 + jo]);
+}
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg weigh_in_block(const unit_weights&, typename V::reg t, const typename V::reg*, int)
+{
+    return t;
+}
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg weigh_in_block(const prior_weights&, typename V::reg t,
+                                                     const typename V::reg* lanes, int jo)
+{
+    return V::mul(lanes[jo], t);
+}
+
 // The skip thresholds of the lanes' sums, and of one sum.
 template <class V>
 SORVANE_ALWAYS_INLINE typename V::reg lane_skip_thresholds(const unit_weights&, typename V::reg s)

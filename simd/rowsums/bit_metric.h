@@ -138,8 +138,10 @@ void gmi_sums_for(const packed_table& S, const Wt& w, const packed_label_bits& B
     // The block's taken terms, and their columns' offsets.
     reg kept[column_block];
     int kept_column[column_block];
+    reg weights[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
+        fill_block_weights<V>(w, j0, n, weights);
         for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
             fill_same_bits<V>(B, stride, i0, j0, n, same);
@@ -151,7 +153,7 @@ void gmi_sums_for(const packed_table& S, const Wt& w, const packed_label_bits& B
                 reg s = V::load(sums_u + i0);
                 int count = 0;
                 const auto keep = [&](reg t0, int jo) SORVANE_LAMBDA_INLINE {
-                    const reg t = weigh<V>(w, t0, j0 + jo);
+                    const reg t = weigh_in_block<V>(w, t0, weights, jo);
                     s = V::add(s, t);
                     kept[count] = t;
                     kept_column[count] = jo;

@@ -117,8 +117,10 @@ void mc_sums_for(const packed_table& S, const Wt& w, int D, const double* n_re, 
         sums[i] = 0.0;
         floors[i] = arg_floor(w, 0.0);
     }
+    reg weights[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
+        fill_block_weights<V>(w, j0, n, weights);
         for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
             for (int u = 0; u < D; ++u) {
@@ -128,7 +130,7 @@ void mc_sums_for(const packed_table& S, const Wt& w, int D, const double* n_re, 
                 double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * S.stride;
                 reg s = V::load(sums_u + i0);
                 draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0), [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
-                    s = V::add(s, weigh<V>(w, t, j0 + jo));
+                    s = V::add(s, weigh_in_block<V>(w, t, weights, jo));
                 });
                 V::store(sums_u + i0, s);
                 V::store(floors_u + i0, lane_arg_floors<V>(w, s));
