@@ -23,8 +23,11 @@ namespace {
 // The priors of a row: p_i proportional to exp(-nu |x_i|^2) over the
 // candidate rows' energies (nu = 0 uniform), then with `zeros` every third
 // candidate from 1 set to 0, with `point` all the mass on candidate 5, with
-// `tiny` candidates 2, 7, 12, ... set to 3e-308 (normal: their row sums fall
-// below DBL_MIN) and 3, 8, 13, ... to 1e-310 (subnormal, 0 under DAZ).
+// `tiny` candidates 2, 7, 12, ... set to 3e-308 (normal; at 60 dB their
+// row sums fall below DBL_MIN) and 3, 8, 13, ... to 1e-310 (subnormal, 0
+// under DAZ). Their rows' parts of a rate are far below its last place: the
+// tiny priors test the weights and the support, the band is the wide and
+// the quadrature rows'.
 enum class prior_kind { shaped, zeros, point, tiny };
 
 struct rates_case {
@@ -39,9 +42,10 @@ struct rates_case {
 // The links: 16-QAM and 256-QAM on SISO, QPSK and 16-QAM on 2 x 2 (at
 // 20 dB with more draws, where the culling walk's node tests come near
 // their thresholds), QPSK on 4 x 4 over two channel uses (M' = 4), QPSK on
-// 400 receive antennas at 20 dB (every term of a row far below DBL_MIN), and
-// QPSK on SISO by the 150-point rule at 40 dB (the outer nodes' sums below
-// DBL_MIN). Labels are the Gray code of the candidate index.
+// 1000 receive antennas at 20 dB and -20 dB (|n|^2 near 1000: every row
+// sum below DBL_MIN; at -20 dB 0, where the label bits' sums equal the
+// total and their shifted logarithms still differ), and QPSK on SISO by the 150-point rule at 40 dB (the outer
+// nodes' sums below DBL_MIN). Labels are the Gray code of the candidate index.
 const rates_case cases[] = {
     {"SISO 16-QAM", 1, 1, 16, 1, 10.0, 0.4, prior_kind::shaped, {23, 0, 3}},
     {"SISO 16-QAM", 1, 1, 16, 1, -5.0, 1.0, prior_kind::zeros, {0, 10, 0}},
@@ -57,7 +61,8 @@ const rates_case cases[] = {
     {"SISO 256-QAM", 1, 1, 256, 1, 20.0, 1.0, prior_kind::shaped, {24, 0, 0}},
     {"2 x 2 16-QAM", 2, 2, 16, 2, 20.0, 0.5, prior_kind::zeros, {8, 0, 0}},
     {"4 x 4 QPSK, T = 2", 4, 4, 4, 2, 10.0, 0.0, prior_kind::zeros, {0, 2, 0}},
-    {"400 x 1 QPSK", 400, 1, 4, 1, 20.0, 0.5, prior_kind::shaped, {3, 0, 0}},
+    {"1000 x 1 QPSK", 1000, 1, 4, 1, 20.0, 0.5, prior_kind::shaped, {3, 0, 0}},
+    {"1000 x 1 QPSK", 1000, 1, 4, 1, -20.0, 0.5, prior_kind::zeros, {2, 0, 0}},
     {"SISO QPSK", 1, 1, 4, 1, 40.0, 0.0, prior_kind::tiny, {0, 150, 0}},
 };
 constexpr int case_count = static_cast<int>(sizeof cases / sizeof cases[0]);
