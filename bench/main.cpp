@@ -27,6 +27,11 @@
 //                          the shipped sorvane on the same draws, against the
 //                          speed targets, and at L = 4,096 the row-sum engine,
 //                          the automatic choice and forced culling
+//   kernel_bench --rates   the rates kernel with priors against the uniform
+//                          kernels, and one call of every rate against
+//                          sorvane_gmi's plus sorvane_floor's, paired on the
+//                          same draws, against the speed targets; --snr dB
+//                          for those SNRs alone
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
@@ -52,6 +57,7 @@ struct mode {
 const mode modes[] = {
     {&bench_options::calibrate, false, calibrate_mode},
     {&bench_options::gmi, true, gmi_mode},
+    {&bench_options::rates, true, rates_mode},
     {&bench_options::large, true, large_mode},
     {nullptr, true, table_mode},
 };
@@ -65,6 +71,7 @@ const struct {
     {"--large", &bench_options::large},
     {"--calibrate", &bench_options::calibrate},
     {"--gmi", &bench_options::gmi},
+    {"--rates", &bench_options::rates},
 };
 
 // --sse2, --scalar and --generic force the fast kernels' path; the SSE2
@@ -124,7 +131,7 @@ int main(int argc, char** argv)
     o.path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a)
         if (!read_argument(argc, argv, a, o)) {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--rates] [--large] [--rounds N] [--snr dB]... [--only NAME]"
                                  " [--sse2 | --scalar | --generic]"
                                  " | --calibrate\n");
             return 2;

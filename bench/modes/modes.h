@@ -13,6 +13,9 @@ int large_mode(const bench_options& o);
 // The bit-metric tables alone.
 int gmi_mode(const bench_options& o);
 
+// The rates kernel against the uniform kernels, paired.
+int rates_mode(const bench_options& o);
+
 // The engines' costs behind the automatic choice; with o.gmi the bit metric's.
 int calibrate_mode(const bench_options& o);
 

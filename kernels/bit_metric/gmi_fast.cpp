@@ -150,7 +150,7 @@ double gmi_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
             });
     };
     run_draws(
-        run, n.get(), [](double) {}, batch,
+        run, n.get(), [](int, double, double) {}, batch,
         [&](bool first_culls) { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (std::ptrdiff_t u = 0; u < count; ++u)

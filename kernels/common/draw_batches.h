@@ -1,6 +1,8 @@
-// The loop over a call's noise draws that the fast Monte Carlo kernels (the
-// mutual information and the bit metric) share. The draws are made in
-// chunks, in draw order, on the calling thread; a chunk's draws go to the
+// The loop over a call's noise vectors that the fast kernels of noise (the
+// mutual information, the bit metric and the rates) share: random draws, or
+// the nodes of the product rule (noise/gauss_hermite.h), which go through
+// the loop as draws do. The draws are made in chunks, in draw order, on the
+// calling thread; a chunk's draws go to the
 // row sums D at a time (a batch), in the order of one at a time, on the
 // caller or shared out over a pool's workers; each batch leaves its draws'
 // values, which the caller adds in draw order. A draw's values do not
@@ -11,6 +13,7 @@
 #include "kernels/common/options.h"
 #include "kernels/common/steps.h"
 #include "kernels/common/workers.h"
+#include "noise/gauss_hermite.h"
 #include "simd/culling/cull_choice.h"
 #include "simd/dispatch/simd_path.h"
 
@@ -105,10 +108,19 @@ void settle_choice(Worker* crew, int workers, bool first_culls, sum_engine* chos
 // The pairs summed between two cancel checks: some milliseconds of work.
 constexpr double poll_pairs = 8388608.0;
 
-// What the loop needs of a call: its counts, its noise source, its pool
-// (none: every batch on the caller) and its cancel check.
+// The product rule whose nodes are a call's noise vectors: Q points x and
+// their scaled weights v (noise/gauss_hermite.h).
+struct node_rule {
+    int Q;
+    const double* x;
+    const double* v;
+};
+
+// What the loop needs of a call: its counts, its noise source (the draws of
+// fill, or the nodes of rule where that is given), its pool (none: every
+// batch on the caller) and its cancel check.
 struct draw_run {
-    int sim_num;
+    int sim_num;             // the noise vectors: draws or nodes
     int D;
     int chunk;
     int Mp;
@@ -116,6 +128,7 @@ struct draw_run {
     noise_fill fill;
     worker_pool* pool;
     cancel_check cancel;
+    const node_rule* rule = nullptr;
 };
 
 // Runs batch(w, u0, count) for the batches of a chunk of `count` draws from
@@ -139,9 +152,10 @@ void share_batches(const draw_run& r, int b0, int count, Batch&& batch)
 }
 
 // The draws t = 1..sim_num in chunks: for each draw u of a chunk, in order,
-// its noise n_u = fill(noise_scale, M') into n and energy(noise_energy(n_u))
-// (the energy's NaN check ends the call for every kernel, whether it uses
-// the energy or not); then the chunk's batches, batch(w, u0, count) for
+// its noise n_u = fill(noise_scale, M') into n, or node t = made + u of the
+// rule with its weight omega (1 for a draw), and energy(u, noise_energy(n_u),
+// omega) (the energy's NaN check ends the call for every kernel, whether it
+// uses the energy or not); then the chunk's batches, batch(w, u0, count) for
 // draws u0..u0+count-1 on worker w (0 without a pool), which returns
 // whether it culled; the call's first batch alone on worker 0, then
 // settle(culled) (which hands its engine choice to the other workers);
@@ -157,8 +171,12 @@ void run_draws(const draw_run& r, std::complex<double>* n, Energy&& energy, Batc
         const int count = r.sim_num - made < r.chunk ? r.sim_num - made : r.chunk;
         for (int u = 0; u < count; ++u) {
             std::complex<double>* n_u = n + static_cast<std::ptrdiff_t>(u) * r.Mp;
-            r.fill(n_u, noise_scale, r.Mp);
-            energy(noise_energy(n_u, r.Mp));
+            double omega = 1.0;
+            if (r.rule != nullptr)
+                omega = quadrature_node(made + u, r.rule->Q, r.Mp, r.rule->x, r.rule->v, n_u);
+            else
+                r.fill(n_u, noise_scale, r.Mp);
+            energy(u, noise_energy(n_u, r.Mp), omega);
         }
         int b0 = 0;
         if (made == 0) {

@@ -124,7 +124,7 @@ double mutual_info_fast(complex_row_matrix H, complex_row_matrix X, double noise
             [&](int c) { draw_logs(a.get() + u0, c, W.sums.get(), table.stride, S.get(), n_u0, L, Mp); });
     };
     run_draws(
-        run, n.get(), [&](double e_t) { E = E + e_t; }, batch,
+        run, n.get(), [&](int, double e_t, double) { E = E + e_t; }, batch,
         [&](bool first_culls) { settle_choice(crew.get(), workers, first_culls, o.chosen); },
         [&](int count) {
             for (int u = 0; u < count; ++u)

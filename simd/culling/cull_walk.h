@@ -29,6 +29,13 @@
 // only on finite tables and noise below 2^500, so no distance is NaN; a NaN
 // term would stay NaN times 0.0).
 //
+// With the table's priors (engine/term_weights.h) every term is p_j times
+// the exponential, and the thresholds are the prior kernel's, shifted by the
+// call's prior exponent c (engine/skip_threshold.h): a term p_j exp(-d) with
+// d > theta cannot change its sum for every p_j <= 2^c, so the node test
+// against alpha theta + beta with that theta is proven by the same margin
+// lemma, for every column of the node whatever its prior.
+//
 // Included by one file per instruction set, with internal linkage.
 #pragma once
 
@@ -39,6 +46,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 // Unrolls the box test's loop over the coordinates where their count is
 // fixed.
@@ -54,7 +62,7 @@ namespace {
 
 enum class walk_sums { bound, monte_carlo, bit_metric };
 
-template <class V, class E, int Mc, walk_sums K>
+template <class V, class E, int Mc, walk_sums K, class Wt>
 struct cull_walk {
     using reg = typename V::reg;
     static constexpr int W = V::width;
@@ -65,6 +73,7 @@ struct cull_walk {
     const cull_tree X;
     const packed_table& S;
     const packed_label_bits* B;   // the bit metric's label bits
+    const Wt wt;                  // what multiplies a term
     int Mp, dims2, L, m;   // receive dimensions, coordinates, rows, label bits
     reg rre[MM], rim[MM];   // the lanes' rows
     reg nre[MM], nim[MM];   // and their noise (Monte Carlo)
@@ -79,7 +88,7 @@ struct cull_walk {
 
     cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin,
               const packed_label_bits* label_bits = nullptr)
-        : X(index), S(table), B(label_bits), Mp(Mc > 0 ? Mc : table.Mp), dims2(2 * (Mc > 0 ? Mc : table.Mp)),
+        : X(index), S(table), B(label_bits), wt(table), Mp(Mc > 0 ? Mc : table.Mp), dims2(2 * (Mc > 0 ? Mc : table.Mp)),
           L(table.L), m(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
     {
     }
@@ -164,12 +173,13 @@ struct cull_walk {
                 d = V::add(d, square(j, q));
             const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
             if (!BitMetric) {
-                s = add_terms<V, E>(s, arg, floor_lanes);
+                s = add_terms<V, E>(wt, s, arg, floor_lanes, j);
                 continue;
             }
             reg t;
             if (!lane_terms<V, E>(arg, floor_lanes, t))
                 continue;
+            t = weigh<V>(wt, t, j);
             taken = true;
             s = V::add(s, t);
             for (int q = 0; q < m; ++q)
@@ -184,9 +194,9 @@ struct cull_walk {
     // and alpha theta + beta, theta that threshold (twice it for the bound).
     SORVANE_ALWAYS_INLINE void refresh()
     {
-        threshold = lane_skip_thresholds<V>(s);
+        threshold = lane_skip_thresholds<V>(wt, s);
         for (int q = 0; q < m; ++q)
-            threshold = V::max(threshold, lane_skip_thresholds<V>(sk[q]));
+            threshold = V::max(threshold, lane_skip_thresholds<V>(wt, sk[q]));
         const reg t = MonteCarlo ? threshold : V::mul(V::set1(2.0), threshold);
         limit = V::add(V::mul(alpha, t), beta);
     }
@@ -258,14 +268,14 @@ int group_lanes(long long g, int L, int D, int* rows, int* draws)
 // group's sums stored: the bound (D = 1, no noise, B null) in sums[i];
 // Monte Carlo (B null) in sums[u stride + i]; the bit metric in
 // sums[u (m + 1) stride + i] and bit k's sums (1 + k) stride further.
-template <class V, class E, int Mc, walk_sums K>
+template <class V, class E, int Mc, walk_sums K, class Wt>
 bool cull_groups_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
                      const double* n_re, const double* n_im, double noise_bound, double* sums,
                      const cull_sample* sample, cull_stats* stats)
 {
     constexpr int W = V::width;
     const int m = B != nullptr ? B->m : 0;
-    cull_walk<V, E, Mc, K> walk(tree_of(X), S, margin_of(X, noise_bound), B);
+    cull_walk<V, E, Mc, K, Wt> walk(tree_of(X), S, margin_of(X, noise_bound), B);
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const long long groups = cull_group_count(S.L, D, W);
@@ -303,9 +313,12 @@ template <class V, class E, walk_sums K>
 bool cull_groups(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D, const double* n_re,
                  const double* n_im, double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats)
 {
-    return with_fixed_dimensions(S.Mp, [&](auto Mc) {
-        return cull_groups_for<V, E, decltype(Mc)::value, K>(X, S, B, D, n_re, n_im, noise_bound, sums, sample,
-                                                             stats);
+    return with_term_weights(S, [&](const auto& w) {
+        using Wt = std::decay_t<decltype(w)>;
+        return with_fixed_dimensions(S.Mp, [&](auto Mc) {
+            return cull_groups_for<V, E, decltype(Mc)::value, K, Wt>(X, S, B, D, n_re, n_im, noise_bound, sums,
+                                                                     sample, stats);
+        });
     });
 }
 

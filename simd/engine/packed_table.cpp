@@ -5,6 +5,7 @@
 
 namespace {
 const char* const table_memory = "not enough memory for the packed received constellation table";
+const char* const priors_memory = "not enough memory for the packed priors";
 const char* const bits_memory = "not enough memory for the packed label bits";
 } // namespace
 
@@ -30,6 +31,24 @@ std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, in
     return packed;
 }
 
+std::unique_ptr<double[]> new_packed_priors(const double* p, packed_table& table)
+{
+    std::unique_ptr<double[]> packed;
+    guarded_creation([&] { packed.reset(new double[table.stride]); }, priors_memory);
+    double largest = 0.0;
+    for (int j = 0; j < table.stride; ++j) {
+        packed[j] = j < table.L ? p[j] : 0.0;
+        largest = packed[j] > largest ? packed[j] : largest;
+    }
+    // largest = f 2^k, 0.5 <= f < 1: at most 2^k, and 2^(k - 1) exactly
+    // where f = 0.5.
+    int k = 0;
+    const double f = std::frexp(largest, &k);
+    table.probs = packed.get();
+    table.prior_exponent = f == 0.5 ? k - 1 : k;
+    return packed;
+}
+
 std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m, packed_label_bits& bits)
 {
     const int stride = padded_count(L);
@@ -43,5 +62,7 @@ std::unique_ptr<double[]> new_packed_label_bits(const int* labels, int L, int m,
 }
 
 void plan_packed_table(memory_plan& plan, int L, int Mp) { plan.add(table_memory, sizeof(double), {2, Mp, padded_count(L)}); }
+
+void plan_packed_priors(memory_plan& plan, int L) { plan.add(priors_memory, sizeof(double), {padded_count(L)}); }
 
 void plan_packed_label_bits(memory_plan& plan, int L, int m) { plan.add(bits_memory, sizeof(double), {m, padded_count(L)}); }

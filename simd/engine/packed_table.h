@@ -20,6 +20,12 @@ struct packed_table {
     // Every entry finite: then no distance is NaN (differences may overflow
     // to an infinity, but only non-negative squares are added).
     bool finite;
+    // With priors, probs[j] = p_j > 0 of each candidate (zeros past L), and
+    // every term of column j is p_j * exp(a); c = prior_exponent =
+    // ceil(log2 max_j p_j) shifts the skip thresholds
+    // (engine/skip_threshold.h). Null and 0: every term is exp(a).
+    const double* probs = nullptr;
+    int prior_exponent = 0;
 };
 
 // The most label bits a call can have: L = 2^m < 2^31.
@@ -50,6 +56,13 @@ inline int padded_count(int L)
 std::unique_ptr<double[]> new_packed_table(const complex_row_matrix S, int L, int Mp, packed_table& table);
 // Counts that copy into `plan`.
 void plan_packed_table(memory_plan& plan, int L, int Mp);
+
+// The priors p[0..L-1] (each > 0, the largest at most 2) in the table's
+// layout, created in a guarded region; table.probs and table.prior_exponent
+// are set from them. The owner releases them.
+std::unique_ptr<double[]> new_packed_priors(const double* p, packed_table& table);
+// Counts those priors into `plan`.
+void plan_packed_priors(memory_plan& plan, int L);
 
 // The packed bits of labels[0..L-1], m bits each, created in a guarded
 // region; `bits` is set to view them. The owner releases them.

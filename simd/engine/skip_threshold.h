@@ -24,23 +24,47 @@ namespace {
 //   x0 = (skip_bias - max(b, 1)) ln 2 + skip_margin,  skip_bias = 54 + 1023,
 // where skip_bias - max(b, 1) is an exact small integer, so the scalar and
 // the lane forms below give the same bits.
+//
+// With priors a term is p_j exp(-x), and every p_j of the call is at most
+// 2^c for the prior exponent c = ceil(log2 max_j p_j), an integer (c <= 1
+// for priors that sum to 1 within 1e-9; c >= -31, as max_j p_j >= 1/L).
+// The bound shifted by c,
+//   x0_c = (skip_bias + c - max(b, 1)) ln 2 + skip_margin,
+// holds for those terms: skip_bias + c - max(b, 1) = 54 + c - e is again an
+// exact small integer, so x0_c is the bound above for the integer e - c in
+// place of e, and for x > x0_c the platform's exp gives y = fl(exp(-x)) with
+// y <= 2^(e-c-54) (or 0) by the same margin. Then p_j y <= 2^c y <= 2^(e-54)
+// (2^c y is y scaled by a power of two), and rounding is monotonic, so the
+// term t = fl(p_j y) <= 2^(e-54) where that is a double, and t = 0 where it
+// is not (then 2^(e-54) <= 2^-1075, and a value of at most half the
+// smallest subnormal rounds to 0): s + t == s as before. With p uniform, 1/L = 2^c
+// and the sums are those of p = 1 divided by L, so b falls by exactly -c
+// with the shift: the prior kernel skips what the uniform one skips. The
+// uniform kernels are c = 0 (every term's factor is 1).
 constexpr double skip_bias = 1077.0;
 constexpr double skip_margin = 1.0;
 
-inline double skip_threshold(double s)
+// x0 for s with skip_bias + c in `bias`.
+inline double skip_threshold(double s, double bias)
 {
     std::uint64_t bits;
     std::memcpy(&bits, &s, sizeof bits);
     const int b = static_cast<int>((bits >> 52) & 0x7ff);
-    return (skip_bias - static_cast<double>(b > 1 ? b : 1)) * ln_2 + skip_margin;
+    return (bias - static_cast<double>(b > 1 ? b : 1)) * ln_2 + skip_margin;
 }
+inline double skip_threshold(double s) { return skip_threshold(s, skip_bias); }
 
-// skip_threshold of each lane's sum.
+// skip_threshold of each lane's sum, with skip_bias + c in `bias`.
+template <class V>
+SORVANE_ALWAYS_INLINE typename V::reg lane_skip_thresholds(typename V::reg s, typename V::reg bias)
+{
+    const typename V::reg b = V::max(V::exponent_field(s), V::set1(1.0));
+    return V::add(V::mul(V::sub(bias, b), V::set1(ln_2)), V::set1(skip_margin));
+}
 template <class V>
 SORVANE_ALWAYS_INLINE typename V::reg lane_skip_thresholds(typename V::reg s)
 {
-    const typename V::reg b = V::max(V::exponent_field(s), V::set1(1.0));
-    return V::add(V::mul(V::sub(V::set1(skip_bias), b), V::set1(ln_2)), V::set1(skip_margin));
+    return lane_skip_thresholds<V>(s, V::set1(skip_bias));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "simd/engine/skip_threshold.h"
+#include "simd/engine/term_weights.h"
 #include "simd/lanes/always_inline.h"
 
 namespace {
@@ -36,6 +37,17 @@ SORVANE_ALWAYS_INLINE typename V::reg lane_arg_floors(typename V::reg s)
     return V::neg(lane_skip_thresholds<V>(s));
 }
 inline double arg_floor(double s) { return -skip_threshold(s); }
+// The same for the terms of weights `w`.
+template <class V, class Wt>
+SORVANE_ALWAYS_INLINE typename V::reg lane_arg_floors(const Wt& w, typename V::reg s)
+{
+    return V::neg(lane_skip_thresholds<V>(w, s));
+}
+template <class Wt>
+inline double arg_floor(const Wt& w, double s)
+{
+    return -skip_threshold(w, s);
+}
 
 // The terms exp(a) of arguments a against the lanes' floors: taken where
 // a >= floor or a is NaN (above is false for NaN), with exp(-1) standing in.
@@ -57,12 +69,20 @@ SORVANE_ALWAYS_INLINE bool lane_terms_in_range(typename V::reg d, typename V::re
     return masked_terms<V>(d, V::above(d, ceiling_lanes), 1.0, exp_of, t);
 }
 
-// s + exp(a) in the lanes whose term may change their sum.
+// s + exp(a) in the lanes whose term may change their sum; weighted, the
+// term of column j is weigh(w, exp(a), j).
 template <class V, class E>
 SORVANE_ALWAYS_INLINE typename V::reg add_terms(typename V::reg s, typename V::reg a, typename V::reg floor_lanes)
 {
     typename V::reg t;
     return lane_terms<V, E>(a, floor_lanes, t) ? V::add(s, t) : s;
+}
+template <class V, class E, class Wt>
+SORVANE_ALWAYS_INLINE typename V::reg add_terms(const Wt& w, typename V::reg s, typename V::reg a,
+                                                typename V::reg floor_lanes, int j)
+{
+    typename V::reg t;
+    return lane_terms<V, E>(a, floor_lanes, t) ? V::add(s, weigh<V>(w, t, j)) : s;
 }
 
 } // namespace

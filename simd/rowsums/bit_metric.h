@@ -2,7 +2,9 @@
 // the distances of the Monte Carlo policy,
 //   sums[(u (m + 1)) stride + i]         = s_i  = sum_{j=0..L-1} exp(-d_ij),
 //   sums[(u (m + 1) + 1 + k) stride + i] = s_ik = sum_{j : b_k(j) = b_k(i)} exp(-d_ij),
-// every sum in increasing j from +0, as the plain kernel takes them. One
+// every sum in increasing j from +0, as the plain kernel takes them (with
+// the table's priors each term is p_j * exp(-d_ij), engine/term_weights.h,
+// and that weighted term goes into every sum of its row). One
 // exponential per pair serves all m + 1 sums of its row: the term goes into
 // s_i, and into s_ik in the lanes whose label bit k equals column j's (the
 // others add +0, which leaves a sum of non-negative terms as it is). A lane's
@@ -49,9 +51,10 @@ struct bit_sums_args {
 // lanes that share its column's bit, in increasing j; returns the largest of
 // `threshold` and their skip thresholds. A term is t * 1.0 = t in those
 // lanes and t * 0.0 = +0 in the others: on a finite table every kept term is
-// +0 or exp of an argument in [-inf, 0], so in [0, 1], never NaN.
-template <class V, int G>
-SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, typename V::reg threshold)
+// +0 or exp of an argument in [-inf, 0], so in [0, 1] (times p_j <= 2 with
+// priors), never NaN.
+template <class V, int G, class Wt>
+SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const Wt& w, const bit_sums_args<V>& a, typename V::reg threshold)
 {
     typename V::reg sk[G];
     SORVANE_UNROLL_BITS
@@ -67,7 +70,7 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
     SORVANE_UNROLL_BITS
     for (int g = 0; g < G; ++g) {
         V::store(a.sums + g * a.stride, sk[g]);
-        threshold = V::max(threshold, lane_skip_thresholds<V>(sk[g]));
+        threshold = V::max(threshold, lane_skip_thresholds<V>(w, sk[g]));
     }
     return threshold;
 }
@@ -75,22 +78,23 @@ SORVANE_ALWAYS_INLINE typename V::reg add_bit_sums(const bit_sums_args<V>& a, ty
 // The label bits' sums of a lane group take the block's kept terms, in
 // groups of bits_at_once bits; returns the largest of `threshold` and their
 // skip thresholds.
-template <class V>
-SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(bit_sums_args<V> args, int m, typename V::reg threshold)
+template <class V, class Wt>
+SORVANE_ALWAYS_INLINE typename V::reg add_label_bit_sums(const Wt& w, bit_sums_args<V> args, int m,
+                                                         typename V::reg threshold)
 {
     double* const first = args.sums;
     for (int k0 = 0; k0 < m; k0 += bits_at_once) {
         args.sums = first + k0 * args.stride;
         args.k0 = k0;
         switch (m - k0 < bits_at_once ? m - k0 : bits_at_once) {
-        case 1: threshold = add_bit_sums<V, 1>(args, threshold); break;
-        case 2: threshold = add_bit_sums<V, 2>(args, threshold); break;
-        case 3: threshold = add_bit_sums<V, 3>(args, threshold); break;
-        case 4: threshold = add_bit_sums<V, 4>(args, threshold); break;
-        case 5: threshold = add_bit_sums<V, 5>(args, threshold); break;
-        case 6: threshold = add_bit_sums<V, 6>(args, threshold); break;
-        case 7: threshold = add_bit_sums<V, 7>(args, threshold); break;
-        default: threshold = add_bit_sums<V, 8>(args, threshold); break;
+        case 1: threshold = add_bit_sums<V, 1>(w, args, threshold); break;
+        case 2: threshold = add_bit_sums<V, 2>(w, args, threshold); break;
+        case 3: threshold = add_bit_sums<V, 3>(w, args, threshold); break;
+        case 4: threshold = add_bit_sums<V, 4>(w, args, threshold); break;
+        case 5: threshold = add_bit_sums<V, 5>(w, args, threshold); break;
+        case 6: threshold = add_bit_sums<V, 6>(w, args, threshold); break;
+        case 7: threshold = add_bit_sums<V, 7>(w, args, threshold); break;
+        default: threshold = add_bit_sums<V, 8>(w, args, threshold); break;
         }
     }
     return threshold;
@@ -116,9 +120,9 @@ SORVANE_ALWAYS_INLINE void fill_same_bits(const packed_label_bits& B, std::ptrdi
 // each weighted 1.0 in the lanes that share the column's bit and 0.0 in
 // the others (the weights depend on the rows and columns alone: formed once
 // a block for every draw).
-template <class V, class E, int Mc>
-void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
-                  double* sums, double* floors)
+template <class V, class E, int Mc, class Wt>
+void gmi_sums_for(const packed_table& S, const Wt& w, const packed_label_bits& B, int D, const double* n_re,
+                  const double* n_im, double* sums, double* floors)
 {
     using reg = typename V::reg;
     const int L = S.L;
@@ -129,13 +133,15 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * (m + 1) * stride; ++i)
         sums[i] = 0.0;
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * stride; ++i)
-        floors[i] = arg_floor(0.0);
+        floors[i] = arg_floor(w, 0.0);
     reg same[column_block][most_label_bits];
     // The block's taken terms, and their columns' offsets.
     reg kept[column_block];
     int kept_column[column_block];
+    reg weights[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
+        fill_block_weights<V>(w, j0, n, weights);
         for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
             fill_same_bits<V>(B, stride, i0, j0, n, same);
@@ -146,7 +152,8 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                 double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * stride;
                 reg s = V::load(sums_u + i0);
                 int count = 0;
-                const auto keep = [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
+                const auto keep = [&](reg t0, int jo) SORVANE_LAMBDA_INLINE {
+                    const reg t = weigh_in_block<V>(w, t0, weights, jo);
                     s = V::add(s, t);
                     kept[count] = t;
                     kept_column[count] = jo;
@@ -158,7 +165,7 @@ void gmi_sums_for(const packed_table& S, const packed_label_bits& B, int D, cons
                 // smallest (a NaN sum, which no term changes, has the
                 // smallest threshold and so takes no part).
                 const bit_sums_args<V> args = {sums_u + stride + i0, stride, 0, count, kept, kept_column, same};
-                V::store(floors_u + i0, V::neg(add_label_bit_sums<V>(args, m, lane_skip_thresholds<V>(s))));
+                V::store(floors_u + i0, V::neg(add_label_bit_sums<V>(w, args, m, lane_skip_thresholds<V>(w, s))));
             }
         }
     }
@@ -170,8 +177,10 @@ template <class V, class E>
 void gmi_sums(const packed_table& S, const packed_label_bits& B, int D, const double* n_re, const double* n_im,
               double* sums, double* floors)
 {
-    with_fixed_dimensions(S.Mp, [&](auto Mc) {
-        gmi_sums_for<V, E, decltype(Mc)::value>(S, B, D, n_re, n_im, sums, floors);
+    with_term_weights(S, [&](const auto& w) {
+        with_fixed_dimensions(S.Mp, [&](auto Mc) {
+            gmi_sums_for<V, E, decltype(Mc)::value>(S, w, B, D, n_re, n_im, sums, floors);
+        });
     });
 }
 

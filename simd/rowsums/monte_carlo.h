@@ -1,5 +1,6 @@
 // The Monte Carlo policy of the row-sum engine: for D draws of noise n,
-//   sums[u * stride + i] = sum_{j=0..L-1} exp(-d_ij),
+//   sums[u * stride + i] = sum_{j=0..L-1} exp(-d_ij)
+// (with the table's priors, sum_j p_j * exp(-d_ij), engine/term_weights.h),
 //   d_ij = sum_k |(S_i[k] - S_j[k]) + n_k|^2,
 // the table difference formed first, the noise added to it, the two squares
 // added to each other, and the squares added over the dimensions in
@@ -102,9 +103,11 @@ SORVANE_ALWAYS_INLINE void draw_block_terms(const mc_policy<V, Mc>& policy, cons
 // group of V::width rows, the table differences are formed once, and every
 // draw in turn takes its terms from them. Each draw's row sums and argument
 // floors wait in sums and floors (D rows of S.stride) from one block to the
-// next. Row i of every draw still adds its terms in increasing j, from +0.
-template <class V, class E, int Mc>
-void mc_sums_for(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
+// next. Row i of every draw still adds its terms in increasing j, from +0,
+// each weighted by w.
+template <class V, class E, int Mc, class Wt>
+void mc_sums_for(const packed_table& S, const Wt& w, int D, const double* n_re, const double* n_im, double* sums,
+                 double* floors)
 {
     using reg = typename V::reg;
     const int L = S.L;
@@ -112,10 +115,12 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
     difference_block<V, Mc> diff;
     for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(D) * S.stride; ++i) {
         sums[i] = 0.0;
-        floors[i] = arg_floor(0.0);
+        floors[i] = arg_floor(w, 0.0);
     }
+    reg weights[column_block];
     for (int j0 = 0; j0 < L; j0 += column_block) {
         const int n = j0 + column_block < L ? column_block : L - j0;
+        fill_block_weights<V>(w, j0, n, weights);
         for (int i0 = 0; i0 < L; i0 += V::width) {
             diff.fill(S, i0, j0, n);
             for (int u = 0; u < D; ++u) {
@@ -124,10 +129,11 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
                 double* const sums_u = sums + static_cast<std::ptrdiff_t>(u) * S.stride;
                 double* const floors_u = floors + static_cast<std::ptrdiff_t>(u) * S.stride;
                 reg s = V::load(sums_u + i0);
-                draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0),
-                                       [&](reg t, int) SORVANE_LAMBDA_INLINE { s = V::add(s, t); });
+                draw_block_terms<V, E>(policy, diff, n, V::load(floors_u + i0), [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
+                    s = V::add(s, weigh_in_block<V>(w, t, weights, jo));
+                });
                 V::store(sums_u + i0, s);
-                V::store(floors_u + i0, lane_arg_floors<V>(s));
+                V::store(floors_u + i0, lane_arg_floors<V>(w, s));
             }
         }
     }
@@ -137,8 +143,10 @@ void mc_sums_for(const packed_table& S, int D, const double* n_re, const double*
 template <class V, class E>
 void mc_sums(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums, double* floors)
 {
-    with_fixed_dimensions(S.Mp, [&](auto Mc) {
-        mc_sums_for<V, E, decltype(Mc)::value>(S, D, n_re, n_im, sums, floors);
+    with_term_weights(S, [&](const auto& w) {
+        with_fixed_dimensions(S.Mp, [&](auto Mc) {
+            mc_sums_for<V, E, decltype(Mc)::value>(S, w, D, n_re, n_im, sums, floors);
+        });
     });
 }
 

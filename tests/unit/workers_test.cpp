@@ -198,7 +198,7 @@ TEST(DrawChunks, ACallOfTheLargestDrawCountEnds)
     long long made = 0;
     int chunks = 0;
     run_draws(
-        r, n, [](double) {}, [](int, int, int) { return false; }, [](bool) {},
+        r, n, [](int, double, double) {}, [](int, int, int) { return false; }, [](bool) {},
         [&](int count) {
             made += count;
             if (++chunks > 4)
