@@ -180,3 +180,12 @@ int checked_quadrature(double Q, int Mp)
                std::to_string(quadrature_nodes_max));
     return q;
 }
+
+void check_rate_noise_choice(bool draws, bool quadrature, bool batches)
+{
+    if (draws == quadrature)
+        refuse(draws ? "draws and quadrature must not both be given: give exactly one"
+                     : "one of draws and quadrature must be given");
+    if (batches && quadrature)
+        refuse("batches must not be given with quadrature: the rule's nodes give no standard errors");
+}
