@@ -213,9 +213,8 @@ def optional_count(v: Any, name: str) -> Optional[float]:
 def rate_names(v: Any) -> Tuple[str, ...]:
     """The rates asked for: a name or a sequence of distinct names from
     RATE_NAMES, possibly none (the entropy alone)."""
-    names = (v,) if isinstance(v, str) else v
     try:
-        names = tuple(names)
+        names: Tuple[Any, ...] = (v,) if isinstance(v, str) else tuple(v)
     except TypeError:
         raise TypeError(f"rates must be a name or a sequence of names, not {_type_name(v)}") from None
     for j, name in enumerate(names):
@@ -223,4 +222,4 @@ def rate_names(v: Any) -> Tuple[str, ...]:
             raise TypeError(f"rates[{j}] must be a str, not {_type_name(name)}")
     if any(name not in RATE_NAMES for name in names) or len(set(names)) != len(names):
         raise ValueError(f"rates must be distinct names from {', '.join(RATE_NAMES)}, not {list(names)}")
-    return names
+    return tuple(str(name) for name in names)

@@ -55,7 +55,8 @@ def _distribution(e: NDArray[np.float64], nu: float) -> NDArray[np.float64]:
     a = nu * e
     w = np.exp(-(a - a.min()))
     # cumsum adds in index order from the first term, which +0 leaves as it is.
-    return w / np.cumsum(w)[-1]
+    p: NDArray[np.float64] = w / np.cumsum(w)[-1]
+    return p
 
 
 def _entropy(p: NDArray[np.float64]) -> float:
