@@ -181,11 +181,12 @@ int checked_quadrature(double Q, int Mp)
     return q;
 }
 
-void check_rate_noise_choice(bool draws, bool quadrature, bool batches)
+void check_noise_choice(bool draws, bool quadrature, bool batches)
 {
-    if (draws == quadrature)
-        refuse(draws ? "draws and quadrature must not both be given: give exactly one"
-                     : "one of draws and quadrature must be given");
-    if (batches && quadrature)
-        refuse("batches must not be given with quadrature: the rule's nodes give no standard errors");
+    if (draws && quadrature)
+        refuse("give one of draws and quadrature, not both");
+    if (!draws && !quadrature)
+        refuse("give draws (random noise draws) or quadrature (the Gauss-Hermite rule's points per real dimension)");
+    if (batches && !draws)
+        refuse("batches need draws: the quadrature rule is deterministic and has no standard error");
 }

@@ -233,7 +233,7 @@ rate_noise checked_rate_noise(const sorvane_rate_options& o, int Mp)
 {
     const bool draws = (o.noise & SORVANE_DRAWS) != 0;
     const bool batches = (o.noise & SORVANE_BATCHES) != 0;
-    check_rate_noise_choice(draws, (o.noise & SORVANE_QUADRATURE) != 0, batches);
+    check_noise_choice(draws, (o.noise & SORVANE_QUADRATURE) != 0, batches);
     rate_noise n;
     if (draws) {
         n.draws = checked_draws(o.draws);

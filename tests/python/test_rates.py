@@ -117,6 +117,32 @@ def test_bpsk_quadrature_equals_the_integral(noise_power, p, Q, tolerance):
     assert r.bound < r.mi or p[1] == 0
 
 
+# The Gauss-Hermite rules of 2 and 3 points for the weight exp(-x^2), as
+# tabulated (nodes, weights over sqrt(pi)).
+SMALL_RULES = {
+    2: ([-1 / math.sqrt(2), 1 / math.sqrt(2)], [0.5, 0.5]),
+    3: ([-math.sqrt(1.5), 0.0, math.sqrt(1.5)], [1 / 6, 2 / 3, 1 / 6]),
+}
+
+
+@pytest.mark.parametrize("Q", [2, 3])
+def test_a_small_rule_gives_its_sum_over_the_nodes(Q):
+    """Scalar BPSK at noise power 0.7, priors 0.35 and 0.65: the MI as the
+    product rule's sum over the Q^2 nodes n = x + iy, written out here."""
+    a, p = 1 / math.sqrt(0.7), [0.35, 0.65]
+    S = [a, -a]
+    x, w = SMALL_RULES[Q]
+    exact = 0.0
+    for u, wu in zip(x, w):
+        for v, wv in zip(x, w):
+            n = complex(u, v)
+            for i in (0, 1):
+                inner = sum(p[j] * math.exp(-abs(S[i] - S[j] + n) ** 2) for j in (0, 1))
+                exact -= wu * wv * p[i] * (math.log2(inner) + abs(n) ** 2 / math.log(2))
+    r = sorvane.rates(ONE, BPSK, 0.7, 1, quadrature=Q, probs=p)
+    assert abs(r.mi - exact) <= 1e-15 and abs(r.gmi - exact) <= 1e-15
+
+
 def test_a_point_mass_gives_mi_0():
     p = np.zeros(16)
     p[5] = 1.0
@@ -172,8 +198,9 @@ def test_the_fields_of_rates():
     mi = sorvane.rates(H2, GRAY16_2, 0.1, 2, draws=40, batches=4, probs=SHAPED16_2, seed=5, rates=["mi", "bound"])
     assert (mi.gmi, mi.per_bit, mi.ngmi, mi.gmi_se, mi.ngmi_se) == (None, None, None, None, None)
     assert [bits(mi.mi), bits(mi.mi_se), bits(mi.bound)] == [bits(full.mi), bits(full.mi_se), bits(full.bound)]
-    none = sorvane.rates(H2, GRAY16_2, 0.1, 2, quadrature=3, probs=SHAPED16_2, rates=())
-    assert bits(none.entropy) == bits(full.entropy) and none.mi is None and none.gmi is None and none.bound is None
+    bound = sorvane.rates(H2, GRAY16_2, 0.1, 2, quadrature=3, probs=SHAPED16_2, rates="bound")
+    assert bits(bound.entropy) == bits(full.entropy) and bits(bound.bound) == bits(full.bound)
+    assert bound.mi is None and bound.gmi is None and bound.per_bit is None
     # One candidate: no label bit, an empty per_bit.
     one = sorvane.rates(H2, QPSK2[:1], 0.5, 2, quadrature=4)
     assert one.per_bit.shape == (0,) and one.entropy == 0.0
@@ -271,10 +298,11 @@ REFUSALS = [
     (dict(draws=10, probs=[0.9 / 16] * 16), ValueError, f"probs must sum to 1 within 1e-9, not {sum([0.9 / 16] * 16):.17g}"),
     (dict(draws=10, probs=np.full(16, 1 / 16) + 0j), TypeError, "probs must be real, not complex"),
     (dict(draws=10, probs=["a"] * 16), TypeError, "probs must be an array of numbers, not an array of <U1"),
-    (dict(), ValueError, "one of draws and quadrature must be given"),
-    (dict(draws=10, quadrature=3), ValueError, "draws and quadrature must not both be given: give exactly one"),
+    (dict(), ValueError,
+     "give draws (random noise draws) or quadrature (the Gauss-Hermite rule's points per real dimension)"),
+    (dict(draws=10, quadrature=3), ValueError, "give one of draws and quadrature, not both"),
     (dict(quadrature=3, batches=2), ValueError,
-     "batches must not be given with quadrature: the rule's nodes give no standard errors"),
+     "batches need draws: the quadrature rule is deterministic and has no standard error"),
     (dict(draws=0), ValueError, "draws must be finite, at least 1 and below 2^31"),
     (dict(draws=2**31), ValueError, "draws must be finite, at least 1 and below 2^31"),
     (dict(draws=2**70), ValueError, "draws must be finite, at least 1 and below 2^31"),
@@ -291,6 +319,7 @@ REFUSALS = [
      "not ['mi', 'floor']"),
     (dict(draws=10, rates=("mi", "mi")), ValueError, "rates must be distinct names from mi, gmi, bound, "
      "not ['mi', 'mi']"),
+    (dict(draws=10, rates=()), ValueError, "rates must name at least one of mi, gmi and bound"),
     (dict(draws=10, rates=[1]), TypeError, "rates[0] must be a str, not int"),
     (dict(draws=10, rates=3), TypeError, "rates must be a name or a sequence of names, not int"),
     (dict(draws=10, labels=[0, 0] + list(range(2, 16))), ValueError,

@@ -442,9 +442,10 @@ rates.__doc__ = (
         (b+1)*draws//B - 1) whose rates give the standard errors
         sqrt(sum_b (r_b - mean)^2 / (B (B - 1))) of mi, gmi and ngmi: an
         integer from 2 to draws; None for none.
-    rates: the rates to compute, a name or a sequence of distinct names of
-        "mi", "gmi" (with per_bit and ngmi) and "bound"; the others are None
-        in the result. MI and GMI share their sums over the same noise.
+    rates: the rates to compute, a name or a non-empty sequence of
+        distinct names of "mi", "gmi" (with per_bit and ngmi) and "bound";
+        the others are None in the result. MI and GMI share their sums over
+        the same noise.
 """
     + _DIMENSIONS + "\n" + _NOISE_POWERS + " Every field is then an array.\n"
     + _seed_doc("sorvane_rates(...) with draws") + _WORKERS + "\n" + _ERRORS.replace("labels[i]", "probs[i], labels[i]")

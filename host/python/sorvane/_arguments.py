@@ -211,8 +211,8 @@ def optional_count(v: Any, name: str) -> Optional[float]:
 
 
 def rate_names(v: Any) -> Tuple[str, ...]:
-    """The rates asked for: a name or a sequence of distinct names from
-    RATE_NAMES, possibly none (the entropy alone)."""
+    """The rates asked for: a name or a non-empty sequence of distinct
+    names from RATE_NAMES."""
     try:
         names: Tuple[Any, ...] = (v,) if isinstance(v, str) else tuple(v)
     except TypeError:
@@ -220,6 +220,8 @@ def rate_names(v: Any) -> Tuple[str, ...]:
     for j, name in enumerate(names):
         if not isinstance(name, str):
             raise TypeError(f"rates[{j}] must be a str, not {_type_name(name)}")
+    if not names:
+        raise ValueError("rates must name at least one of mi, gmi and bound")
     if any(name not in RATE_NAMES for name in names) or len(set(names)) != len(names):
         raise ValueError(f"rates must be distinct names from {', '.join(RATE_NAMES)}, not {list(names)}")
     return tuple(str(name) for name in names)
