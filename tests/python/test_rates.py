@@ -13,7 +13,7 @@ import pytest
 
 import sorvane
 from sorvane import _library
-from conftest import bits
+from conftest import BUILD_DIR, bits, octave_matrix
 
 H2 = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
 rng = np.random.default_rng(32)
@@ -360,3 +360,82 @@ def test_c_interface_refusals():
     assert (code, status.message) == (_library.REFUSED, b"result must be given")
     code = _library._rates(ctypes.byref(link), None, None, ctypes.byref(result), ctypes.byref(status))
     assert (code, status.message) == (_library.REFUSED, b"options must be given")
+
+
+def _octave_real(name, v, folder):
+    """Octave statements that load the real vector v, as a column, from raw
+    doubles written into folder."""
+    path = folder / f"{name}.bin"
+    np.asarray(v, dtype="<f8").ravel().tofile(path)
+    return f"fid = fopen('{path}', 'r'); {name} = fread(fid, Inf, 'double'); fclose(fid);\n"
+
+
+# Priors with zeros (candidates 0, 3, 4, 7, ... take no part), summing to 1.
+P_ZEROS = np.array([0.0, 1 / 16, 3 / 16, 0.0] * 4)
+QAM64 = sorvane.qam(64, gray=True).reshape(-1, 1)
+
+# name, H, X, noise_power, ns, keywords of the noise and the rates (seed
+# with draws), probs, labels; Octave gets the same names.
+PLUG_IN_CASES = [
+    ("2x2 Gray 16-QAM, draws, Maxwell-Boltzmann priors, batches", H2, GRAY16_2, 0.1, 2,
+     dict(draws=60, batches=4, seed=5), SHAPED16_2, None),
+    ("2x2 QPSK, quadrature, priors with zeros, labels permuted", H2, QPSK2, 0.5, 2, dict(quadrature=4),
+     P_ZEROS, rng.permutation(16)),
+    ("SISO Gray 64-QAM, quadrature 20, Maxwell-Boltzmann priors", ONE, QAM64, 0.05, 1, dict(quadrature=20),
+     sorvane.maxwell_boltzmann(QAM64, 1.5), None),
+    ("4 x 2, Ns = 1, T = 2, draws, uniform, labels, gmi alone", H42, PSK4_2, 0.4, 1,
+     dict(draws=37, seed=6, rates=("gmi",)), None, rng.permutation(16)),
+    ("2x2 16-QAM at 20 dB, draws, priors, batches, mi and bound", 3 * H2, GRAY16_2, 0.01, 2,
+     dict(draws=41, batches=2, seed=2**32 - 1, rates=("bound", "mi")), SHAPED16_2, None),
+    ("2x2 QPSK, the bound alone", H2, QPSK2, 0.5, 2, dict(draws=3, seed=1, rates="bound"), P_ZEROS, None),
+]
+
+
+def _octave_call(n, case, folder):
+    """The statements of case n: its inputs, sorvane_seed where it draws,
+    the sorvane_rates call, and a row "n field hex hex ..." for each
+    field in the struct's order."""
+    _, H, X, noise_power, ns, keywords, probs, labels = case
+    lines = [octave_matrix(f"H{n}", H, folder), octave_matrix(f"X{n}", X, folder)]
+    options = []
+    for name in ("draws", "quadrature", "batches"):
+        if name in keywords:
+            options.append(f"'{name}', {keywords[name]}")
+    if probs is not None:
+        lines.append(_octave_real(f"p{n}", probs, folder))
+        options.append(f"'probs', p{n}")
+    if labels is not None:
+        options.append("'labels', [" + " ".join(str(int(v)) for v in labels) + "]")
+    if "rates" in keywords:
+        names = (keywords["rates"],) if isinstance(keywords["rates"], str) else keywords["rates"]
+        options.append("'rates', {" + ", ".join(f"'{v}'" for v in names) + "}")
+    if "seed" in keywords:
+        lines.append(f"sorvane_seed({keywords['seed']});")
+    lines.append(f"r = sorvane_rates(H{n}, X{n}, {noise_power!r}, {ns}, {', '.join(options)});")
+    lines.append("f = fieldnames(r);\nfor k = 1:numel(f)\n  h = cellstr(num2hex(r.(f{k})(:)));\n"
+                 f"  printf('{n} %s', f{{k}}); printf(' %s', h{{:}}); printf('\\n');\nend")
+    return "".join(lines)
+
+
+@pytest.fixture(scope="module")
+def plug_in_fields(octave):
+    """For every case: sorvane_rates's fields in order, each with the bits
+    of its values, from one Octave run."""
+    if not (BUILD_DIR / "octave" / "sorvane_rates.mex").exists():
+        pytest.skip("no sorvane_rates plug-in in the build folder")
+    script = "\n".join(_octave_call(n, case, octave.folder) for n, case in enumerate(PLUG_IN_CASES))
+    fields = {n: [] for n in range(len(PLUG_IN_CASES))}
+    for line in octave(script).splitlines():
+        row = line.split()
+        if len(row) >= 2 and row[0].isdigit():
+            fields[int(row[0])].append((row[1], row[2:]))
+    return fields
+
+
+@pytest.mark.parametrize("n", range(len(PLUG_IN_CASES)), ids=[c[0] for c in PLUG_IN_CASES])
+def test_same_bits_as_the_plug_in(n, plug_in_fields):
+    _, H, X, noise_power, ns, keywords, probs, labels = PLUG_IN_CASES[n]
+    r = sorvane.rates(H, X, noise_power, ns, probs=probs, labels=labels, **keywords)
+    ours = [(f.name, [bits(v) for v in np.ravel(getattr(r, f.name))])
+            for f in dataclasses.fields(r) if getattr(r, f.name) is not None]
+    assert ours == plug_in_fields[n]
