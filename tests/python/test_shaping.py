@@ -13,7 +13,7 @@ import numpy as np
 import pytest
 
 import sorvane
-from conftest import bits
+from conftest import SOURCE_DIR, bits, numbered_rows
 
 QAM16 = sorvane.qam(16)
 QAM64 = sorvane.qam(64)
@@ -53,15 +53,19 @@ def test_maxwell_boltzmann_for_entropy_meets_its_target(points, H):
 
 
 def test_maxwell_boltzmann_for_entropy_at_the_ends():
-    # log2(64): nu = 0 where h(0) rounds to at most 6, else the smallest nu
-    # that reaches 6 (h(0) is 6 + 1 ulp here).
+    # log2(64) is nu = 0, uniform; just above log2(4), the four inner points.
     p, nu = sorvane.maxwell_boltzmann_for_entropy(QAM64, 6.0)
-    assert 0 <= nu < 1e-7 and abs(entropy(p) - 6.0) <= 1e-12
-    p, nu = sorvane.maxwell_boltzmann_for_entropy(QAM64, 2.0)
-    assert abs(entropy(p) - 2.0) <= 1e-12
-    for H, text in [(6.1, "to log2(64) = 6.0, not 6.1"), (1.9, "from log2(4) = 2.0 (the points of least energy)")]:
-        with pytest.raises(ValueError, match=r"^maxwell_boltzmann_for_entropy: H must lie .*" + re.escape(text)):
+    assert nu == 0.0 and [bits(v) for v in p] == [bits(1 / 64)] * 64
+    p, nu = sorvane.maxwell_boltzmann_for_entropy(QAM64, 2.001)
+    assert abs(entropy(p) - 2.001) <= 1e-12
+    for H, text in [(6.1, "in (0, log2(64)] = (0, 6.0], not 6.1"), (0.0, "in (0, log2(64)] = (0, 6.0], not 0.0"),
+                    (2.0, "above log2(4) = 2.0, the entropy that the 4 points of least energy approach as nu grows, "
+                          "not 2.0")]:
+        with pytest.raises(ValueError, match=r"^maxwell_boltzmann_for_entropy: H must lie " + re.escape(text) + "$"):
             sorvane.maxwell_boltzmann_for_entropy(QAM64, H)
+    # Points of one energy leave no entropy below log2(n) to reach.
+    with pytest.raises(ValueError, match=r"above log2\(4\) = 2.0"):
+        sorvane.maxwell_boltzmann_for_entropy([1, -1, 1j, -1j], 1.5)
 
 
 @pytest.mark.parametrize("size, N", [(4, 1), (4, 3), (8, 2), (3, 4)])
@@ -91,6 +95,12 @@ REFUSALS = [
     (lambda: sorvane.candidate_probs([0.5, 0.5], 0), ValueError, "candidate_probs: N must be at least 1"),
     (lambda: sorvane.candidate_probs([0.5, 0.5], 2.0), TypeError, "candidate_probs: N must be an integer, not float"),
     (lambda: sorvane.candidate_probs([0.5j, 0.5], 2), TypeError, "candidate_probs: p must be real, not complex"),
+    (lambda: sorvane.candidate_probs([0.5, 0.6], 2), ValueError, "candidate_probs: p must sum to 1 within 1e-9, "
+     "not 1.1000000000000001"),
+    (lambda: sorvane.candidate_probs([1.5, -0.5], 2), ValueError, "candidate_probs: p must be finite and not negative"),
+    (lambda: sorvane.candidate_probs(np.full((2, 2), 0.25), 2), ValueError,
+     "candidate_probs: p must be a non-empty vector"),
+    (lambda: sorvane.candidate_probs([], 2), ValueError, "candidate_probs: p must be a non-empty vector"),
 ]
 
 
@@ -116,3 +126,35 @@ def test_shaping_gain_of_64_qam_at_15_db():
     shaped = [mi(nu) for nu in np.arange(0.2, 2.1, 0.2)]
     assert 0 < np.argmax(shaped) < len(shaped) - 1
     assert uniform + 0.15 < max(shaped) < math.log2(1 + snr)
+
+
+# The same calls in Python and in Octave (the toolbox's functions), each a
+# vector of values: p, or p and nu.
+TOOLBOX_CALLS = [
+    ("maxwell_boltzmann(qam(64), 0.7)", lambda: sorvane.maxwell_boltzmann(QAM64, 0.7)),
+    ("maxwell_boltzmann(qam(16, 'gray'), -0.3)", lambda: sorvane.maxwell_boltzmann(sorvane.qam(16, True), -0.3)),
+    ("maxwell_boltzmann(qam(256), 2.5)", lambda: sorvane.maxwell_boltzmann(sorvane.qam(256), 2.5)),
+    ("maxwell_boltzmann(psk(8, 0.1), 3)", lambda: sorvane.maxwell_boltzmann(sorvane.psk(8, 0.1), 3)),
+    ("[p, nu] = maxwell_boltzmann_for_entropy(qam(64), 4.5); v = [p; nu]",
+     lambda: np.append(*sorvane.maxwell_boltzmann_for_entropy(QAM64, 4.5))),
+    ("[p, nu] = maxwell_boltzmann_for_entropy(qam(16), 3.2); v = [p; nu]",
+     lambda: np.append(*sorvane.maxwell_boltzmann_for_entropy(QAM16, 3.2))),
+    ("[p, nu] = maxwell_boltzmann_for_entropy(qam(64), 6); v = [p; nu]",
+     lambda: np.append(*sorvane.maxwell_boltzmann_for_entropy(QAM64, 6))),
+    ("candidate_probs(maxwell_boltzmann(qam(4), 0.9), 3)",
+     lambda: sorvane.candidate_probs(sorvane.maxwell_boltzmann(sorvane.qam(4), 0.9), 3)),
+    ("candidate_probs(maxwell_boltzmann(qam(16), 1.1), 2)",
+     lambda: sorvane.candidate_probs(sorvane.maxwell_boltzmann(QAM16, 1.1), 2)),
+]
+
+
+def test_the_priors_have_the_toolbox_bits(octave):
+    if not (SOURCE_DIR / "toolbox" / "maxwell_boltzmann.m").exists():
+        pytest.skip("no maxwell_boltzmann.m in the toolbox")
+    script = []
+    for n, (call, _) in enumerate(TOOLBOX_CALLS):
+        statement = call if call.startswith("[") else f"v = {call}"
+        script.append(f"{statement}; h = cellstr(num2hex(v(:))); printf('{n}'); printf(' %s', h{{:}}); printf('\\n');")
+    rows = numbered_rows(octave("\n".join(script)), len(TOOLBOX_CALLS))
+    for n, (call, ours) in enumerate(TOOLBOX_CALLS):
+        assert [bits(v) for v in ours()] == rows[n], call

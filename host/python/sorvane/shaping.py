@@ -1,13 +1,16 @@
 """Input distributions for probabilistic shaping, as the toolbox's
 maxwell_boltzmann.m, maxwell_boltzmann_for_entropy.m and candidate_probs.m
-give them: the Maxwell-Boltzmann priors of a constellation, the one of a
-target entropy, and the product priors of candidate vectors, each sum and
-product in the order written below (the same values to about 1e-15)."""
+give them, step for step, with the platform's exp and log2 (math.exp,
+math.log2), so that the same inputs give Octave's bits: the
+Maxwell-Boltzmann priors of a constellation, the one of a target entropy,
+and the product priors of candidate vectors. Every sum runs in increasing
+index from +0."""
 
 from __future__ import annotations
 
 import math
 import operator
+import sys
 from typing import TYPE_CHECKING, Any, Tuple
 
 import numpy as np
@@ -19,8 +22,12 @@ if TYPE_CHECKING:
 
     from numpy.typing import ArrayLike, NDArray
 
-# Doublings of the bracket's upper end: 2^1100 passes every double.
-_DOUBLINGS = 1100
+# Points whose energy lies within this fraction of the energies' spread
+# of the least count as the least (maxwell_boltzmann_for_entropy.m's rule).
+_LEAST_ENERGY_TOLERANCE = 1e-12
+# The bisection's largest number of halvings (the toolbox's).
+_HALVINGS = 200
+_PROB_SUM_TOLERANCE = 1e-9
 
 
 def _points(points: Any, what: str) -> NDArray[np.complex128]:
@@ -45,25 +52,28 @@ def _real(v: Any, name: str) -> float:
 
 
 def _energies(c: NDArray[np.complex128]) -> NDArray[np.float64]:
-    """|x|^2 = re^2 + im^2 of each point, the real square first."""
-    return c.real * c.real + c.imag * c.imag
+    """|x|^2 = abs(x) * abs(x) (abs by hypot, as Octave's abs)."""
+    a: NDArray[np.float64] = np.abs(c)
+    return a * a
 
 
-def _distribution(e: NDArray[np.float64], nu: float) -> NDArray[np.float64]:
-    """The Maxwell-Boltzmann priors of the energies e at nu (the steps of
-    maxwell_boltzmann's text)."""
-    a = nu * e
-    w = np.exp(-(a - a.min()))
-    # cumsum adds in index order from the first term, which +0 leaves as it is.
-    p: NDArray[np.float64] = w / np.cumsum(w)[-1]
+def _sum(v: NDArray[np.float64]) -> float:
+    """v's sum in increasing index from +0 (cumsum adds in that order)."""
+    return float(np.cumsum(v)[-1]) if v.size else 0.0
+
+
+def _weights(e: NDArray[np.float64], nu: float) -> NDArray[np.float64]:
+    """exp(-nu e_i) / sum_j exp(-nu e_j) for shifted energies e."""
+    w = np.array([math.exp(-nu * x) for x in e.tolist()], dtype=np.float64)
+    p: NDArray[np.float64] = w / _sum(w)
     return p
 
 
-def _entropy(p: NDArray[np.float64]) -> float:
-    """-(sum of p_i ln p_i over p_i > 0, in increasing i from +0) / ln 2."""
+def _entropy(e: NDArray[np.float64], nu: float) -> float:
+    """-sum p_i log2 p_i over p_i > 0 of the priors at nu, e the energies."""
+    p = _weights(e - e.min(), nu)
     q = p[p > 0.0]
-    total = float(np.cumsum(q * np.log(q))[-1]) if q.size else 0.0
-    return -total / math.log(2.0)
+    return -_sum(q * np.array([math.log2(x) for x in q.tolist()], dtype=np.float64))
 
 
 def maxwell_boltzmann(points: ArrayLike, nu: SupportsFloat) -> NDArray[np.float64]:
@@ -72,73 +82,85 @@ def maxwell_boltzmann(points: ArrayLike, nu: SupportsFloat) -> NDArray[np.float6
 
     points is an array of numbers (any shape, read in C order, as
     candidate_vectors reads it), nu a finite real number (nu > 0 favours the
-    points of low energy, nu = 0 gives p uniform). With e_i = re(x_i)^2 +
-    im(x_i)^2, a_i = nu * e_i and s the smallest a_i:
+    points of low energy, nu = 0 gives p uniform). With e_i = |x_i|^2 less
+    the smallest of them (the largest for nu < 0),
 
-        w_i = exp(-(a_i - s)),   p_i = w_i / W,   W = sum_i w_i
+        w_i = exp(-nu e_i),   p_i = w_i / W,   W = sum_i w_i,
 
-    (W summed in increasing i from +0). Subtracting s leaves p as it is and
-    keeps the largest w_i at 1, so that no nu underflows every weight.
+    so that the largest w_i is 1 and no nu underflows every weight.
     """
     c = _points(points, "maxwell_boltzmann")
-    return _distribution(_energies(c), _real(nu, "maxwell_boltzmann: nu"))
+    x = _real(nu, "maxwell_boltzmann: nu")
+    e = _energies(c)
+    return _weights(e - (e.min() if x >= 0 else e.max()), x)
 
 
 def maxwell_boltzmann_for_entropy(points: ArrayLike, H: SupportsFloat) -> Tuple[NDArray[np.float64], float]:
     """The Maxwell-Boltzmann priors of a constellation whose entropy is H
     bits, and their nu: (p, nu), p = maxwell_boltzmann(points, nu).
 
-    The entropy h(nu) = -(sum_i p_i ln p_i over p_i > 0, in increasing i
-    from +0) / ln 2 falls from log2(len(points)) at nu = 0 towards the
-    entropy of the points of least energy as nu grows; H must lie between
-    them. nu >= 0 is found by bisection:
-      - H >= h(0): nu = 0 (p uniform up to rounding);
-      - hi = 1, doubled while h(hi) > H (at most 1100 times);
-      - lo = 0; while mid = (lo + hi) / 2 lies strictly between lo and hi:
-        hi = mid if h(mid) <= H, else lo = mid;
-      - nu = hi, the smallest double found with h(nu) <= H.
+    The entropy h(nu) falls from log2(n) at nu = 0 (n points) towards
+    log2(n0) as nu grows, n0 the number of points of least energy (within
+    1e-12 of the energies' spread s); H must lie above log2(n0) and at most
+    log2(n). H = log2(n) gives nu = 0. Otherwise nu = t / s, with t found
+    by bisection on the scaled h(t / s): hi = 1, doubled (and lo set to
+    the last hi) while h(hi / s) > H; then up to 200 halvings of [lo, hi]
+    until the midpoint no longer lies strictly inside, keeping h > H at lo;
+    t = (lo + hi) / 2.
     """
     c = _points(points, "maxwell_boltzmann_for_entropy")
     target = _real(H, "maxwell_boltzmann_for_entropy: H")
+    n = c.size
+    if not 0 < target <= math.log2(n):
+        raise ValueError(f"maxwell_boltzmann_for_entropy: H must lie in (0, log2({n})] = (0, {math.log2(n)!r}], "
+                         f"not {target!r}")
+    if target == math.log2(n):
+        return maxwell_boltzmann(c, 0.0), 0.0
     e = _energies(c)
-    least = int(np.count_nonzero(e == e.min()))
-    if not math.log2(least) <= target <= math.log2(c.size):
-        raise ValueError(f"maxwell_boltzmann_for_entropy: H must lie from log2({least}) = {math.log2(least)!r} "
-                         f"(the points of least energy) to log2({c.size}) = {math.log2(c.size)!r}, not {target!r}")
-    if _entropy(_distribution(e, 0.0)) <= target:
-        return _distribution(e, 0.0), 0.0
-    hi = 1.0
-    for _ in range(_DOUBLINGS):
-        if _entropy(_distribution(e, hi)) <= target:
-            break
-        hi = 2.0 * hi
-    lo = 0.0
-    while True:
+    spread = float(e.max() - e.min())
+    least = int(np.count_nonzero(e - e.min() <= _LEAST_ENERGY_TOLERANCE * max(spread, sys.float_info.min)))
+    if target <= math.log2(least):
+        raise ValueError(f"maxwell_boltzmann_for_entropy: H must lie above log2({least}) = {math.log2(least)!r}, "
+                         f"the entropy that the {least} points of least energy approach as nu grows, "
+                         f"not {target!r}")
+    lo, hi = 0.0, 1.0
+    while _entropy(e, hi / spread) > target:
+        lo, hi = hi, 2.0 * hi
+    for _ in range(_HALVINGS):
         mid = (lo + hi) / 2.0
-        if not lo < mid < hi:
+        if mid <= lo or mid >= hi:
             break
-        if _entropy(_distribution(e, mid)) <= target:
-            hi = mid
-        else:
+        if _entropy(e, mid / spread) > target:
             lo = mid
-    return _distribution(e, hi), hi
+        else:
+            hi = mid
+    nu = (lo + hi) / 2.0 / spread
+    return maxwell_boltzmann(c, nu), nu
 
 
 def candidate_probs(p: ArrayLike, N: SupportsIndex) -> NDArray[np.float64]:
     """The product priors of the rows of candidate_vectors(points, N), in
     their order, for points sent independently with priors p.
 
-    p is a real array of one value per point (any shape, read in C order);
-    row k of candidate_vectors(points, N) is [points[k_1], ..., points[k_N]]
-    with k = sum_n k_n len(p)^(N - n) (the last index fastest), and its
-    prior is the product taken from the first entry on:
+    p is a real vector of one value per point (finite, not negative,
+    summing to 1 within 1e-9); row k of candidate_vectors(points, N) is
+    [points[k_1], ..., points[k_N]] with k = sum_n k_n len(p)^(N - n) (the
+    last index fastest), and its prior is the product taken from the first
+    entry on:
 
         P_k = (...((p[k_1] * p[k_2]) * p[k_3]) ...) * p[k_N].
     """
     q = numbers_array(p, "candidate_probs: p")
     if q.dtype.kind == "c":
         raise TypeError("candidate_probs: p must be real, not complex")
+    if q.size == 0 or sum(n > 1 for n in q.shape) > 1:
+        raise ValueError("candidate_probs: p must be a non-empty vector")
     values = q.astype(np.float64).ravel()
+    if not np.isfinite(values).all() or (values < 0).any():
+        raise ValueError("candidate_probs: p must be finite and not negative")
+    total = _sum(values)
+    if not abs(total - 1.0) <= _PROB_SUM_TOLERANCE:
+        raise ValueError(f"candidate_probs: p must sum to 1 within 1e-9, not {total:.17g}")
     if isinstance(N, (bool, np.bool_)):
         raise TypeError("candidate_probs: N must be an integer, not bool")
     try:
@@ -147,9 +169,7 @@ def candidate_probs(p: ArrayLike, N: SupportsIndex) -> NDArray[np.float64]:
         raise TypeError(f"candidate_probs: N must be an integer, not {type(N).__name__}") from None
     if n < 1:
         raise ValueError("candidate_probs: N must be at least 1")
-    L = values.size**n
-    k = np.arange(L)
-    P = values[(k // values.size ** (n - 1)) % values.size] if L else np.empty(0)
-    for j in range(1, n):
-        P = P * values[(k // values.size ** (n - 1 - j)) % values.size]
+    P = values
+    for _ in range(1, n):
+        P = (P[:, None] * values[None, :]).ravel()
     return np.asarray(P, dtype=np.float64)
