@@ -372,7 +372,7 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
     return guarded(status, [&] {
         const checked_link c = check_link(link);
         const sorvane_rate_options& o = *given(options, "options");
-        rates_input in;
+        rates_input in = {nullptr, nullptr, {}, {}};
         in.noise = checked_rate_noise(o, c.dim.Mp);
         in.rates = checked_rate_choice(o.rates);
         call_noise noise(o.generator, in.noise.draws > 0, o.workers, {o.cancel, o.context},
@@ -380,12 +380,12 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
         given(result, "result");
         if (in.rates.gmi && c.dim.m > 0)
             given(result->per_bit, "per_bit");
+        // The priors and labels are read before the kernel's arrays are
+        // counted: its plan depends on the priors' support.
         const int L = c.dim.L;
         memory_plan plan = inputs_plan(c);
         plan.add(probs_memory, sizeof(double), {L});
         plan.add(labels_memory, sizeof(int), {2, L});
-        plan_rates(plan, c.k, in, noise.workers());
-        noise.start_crew();
         std::unique_ptr<double[]> p;
         guarded_creation([&] { p.reset(new double[L]); }, probs_memory);
         read_call_probs(o, L, p.get());
@@ -397,6 +397,8 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
         read_call_labels(labels, L, b.get(), first.get());
         in.probs = p.get();
         in.labels = b.get();
+        plan_rates(plan, c.k, in, noise.workers());
+        noise.start_crew();
         complex_rows H, X;
         fill_rows(H, link->H, c.M, c.N, link->N);
         fill_rows(X, link->X, c.K, c.N, link->X_cols);
