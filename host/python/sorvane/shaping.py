@@ -52,8 +52,9 @@ def _real(v: Any, name: str) -> float:
 
 
 def _energies(c: NDArray[np.complex128]) -> NDArray[np.float64]:
-    """|x|^2 = abs(x) * abs(x) (abs by hypot, as Octave's abs)."""
-    a: NDArray[np.float64] = np.abs(c)
+    """|x|^2 = abs(x) * abs(x), abs by the platform's hypot as Octave's abs
+    takes it (Python's abs of a complex; NumPy's own can differ by an ulp)."""
+    a = np.array([abs(x) for x in c.tolist()], dtype=np.float64)
     return a * a
 
 
