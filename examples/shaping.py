@@ -168,7 +168,8 @@ def main():
                 nu = best_nu(points, snr) if kind == "MB" else 0.0
                 r = rates_at(points, nu, snr)
                 curves.setdefault((name, kind), []).append((r.mi, r.gmi))
-                assert r.gmi <= r.mi < math.log2(1 + 10 ** (snr / 10))
+                # The GMI meets the MI to rounding where both reach log2 L.
+                assert r.gmi <= r.mi + 1e-12 and r.mi < math.log2(1 + 10 ** (snr / 10))
                 line += f" | {r.mi:8.4f} {r.gmi:8.4f} {r.ngmi:8.4f}"
         print(line)
 
