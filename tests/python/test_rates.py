@@ -7,6 +7,7 @@ leave it where they end), and every worker count with the bits of one."""
 import ctypes
 import dataclasses
 import math
+import re
 
 import numpy as np
 import pytest
@@ -439,3 +440,38 @@ def test_same_bits_as_the_plug_in(n, plug_in_fields):
     ours = [(f.name, [bits(v) for v in np.ravel(getattr(r, f.name))])
             for f in dataclasses.fields(r) if getattr(r, f.name) is not None]
     assert ours == plug_in_fields[n]
+
+
+# The same refusals from the module and the plug-in: the keywords of a
+# call on H2, QPSK2 at noise power 0.5, ns 2, and the plug-in's options.
+SHARED_REFUSALS = [
+    (dict(draws=10, probs=[0.5, 0.5]), "'draws', 10, 'probs', [0.5 0.5]"),
+    (dict(draws=10, probs=[-0.1, 0.1 + 1 / 16] + UNIFORM16[2:]),
+     "'draws', 10, 'probs', [-0.1, 0.1 + 1/16, repmat(1/16, 1, 14)]"),
+    (dict(draws=10, probs=UNIFORM16[:3] + [math.nan] + UNIFORM16[4:]),
+     "'draws', 10, 'probs', [repmat(1/16, 1, 3), NaN, repmat(1/16, 1, 12)]"),
+    (dict(draws=10, probs=[0.9 / 16] * 16), "'draws', 10, 'probs', repmat(0.9/16, 1, 16)"),
+    (dict(), "'probs', repmat(1/16, 1, 16)"),
+    (dict(draws=10, quadrature=3), "'draws', 10, 'quadrature', 3"),
+    (dict(quadrature=3, batches=2), "'quadrature', 3, 'batches', 2"),
+    (dict(draws=10, batches=11), "'draws', 10, 'batches', 11"),
+    (dict(quadrature=151), "'quadrature', 151"),
+    (dict(quadrature=65), "'quadrature', 65"),
+    (dict(draws=0), "'draws', 0"),
+]
+
+
+def test_the_plug_in_refuses_with_the_same_text(octave):
+    if not (BUILD_DIR / "octave" / "sorvane_rates.mex").exists():
+        pytest.skip("no sorvane_rates plug-in in the build folder")
+    script = ["H = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]); X = candidate_vectors(qam(4), 2);"]
+    for n, (_, options) in enumerate(SHARED_REFUSALS):
+        script.append(f"try\n  r = sorvane_rates(H, X, 0.5, 2, {options});\n  printf('{n}|no error\\n');\n"
+                      f"catch e\n  printf('{n}|%s\\n', e.message);\nend")
+    printed = dict(line.split("|", 1) for line in octave("\n".join(script)).splitlines() if "|" in line)
+    for n, (keywords, options) in enumerate(SHARED_REFUSALS):
+        with pytest.raises(ValueError) as e:
+            sorvane.rates(H2, QPSK2, 0.5, 2, **keywords)
+        # Octave puts the function's name first; its positions count from 1.
+        text = printed[str(n)].replace("sorvane_rates: ", "", 1)
+        assert re.sub(r"probs\((\d+)\)", lambda m: f"probs[{int(m.group(1)) - 1}]", text) == str(e.value), options
