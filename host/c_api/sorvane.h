@@ -121,6 +121,64 @@ SORVANE_API int sorvane_lower_bound(const sorvane_link* link, int32_t workers, d
 SORVANE_API int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorvane_labels* labels,
                             double* gmi, double* per_bit, sorvane_status* status);
 
+/* The options of sorvane_rates, the plug-in sorvane_rates's names:
+ * - probs: the priors of the L candidates, `probs_count` values (checked:
+ *   finite, not negative, summing to 1 within 1e-9); NULL for p_i = 1/L.
+ * - the noise: `noise` says which of draws, quadrature and batches are
+ *   given (SORVANE_DRAWS | SORVANE_QUADRATURE | SORVANE_BATCHES); exactly
+ *   one of draws (Monte Carlo draws, each checked as the plug-in checks
+ *   it) and quadrature (Q points per real receive dimension, Q^(2M') <=
+ *   2^24 nodes), and batches (2 to draws) only with draws.
+ * - rates: which rates (SORVANE_MI | SORVANE_GMI | SORVANE_BOUND); 0 gives
+ *   the entropy alone.
+ * - generator, workers, cancel and context as in sorvane_draws. With draws
+ *   the generator is read and left where the draws end (on success); with
+ *   quadrature it is neither read nor written and may be NULL. */
+enum sorvane_noise_flags { SORVANE_DRAWS = 1, SORVANE_QUADRATURE = 2, SORVANE_BATCHES = 4 };
+enum sorvane_rate_flags {
+    SORVANE_MI = 1,
+    SORVANE_GMI = 2,
+    SORVANE_BOUND = 4
+};
+
+typedef struct sorvane_rate_options {
+    const double* probs;
+    int64_t probs_count;
+    int32_t noise;
+    double draws;
+    double quadrature;
+    double batches;
+    int32_t rates;
+    sorvane_generator* generator;
+    int32_t workers;
+    int (*cancel)(void* context);
+    void* context;
+} sorvane_rate_options;
+
+/* The rates of sorvane_rates, in bits per channel use (entropy: H(p)/T);
+ * a rate not asked for and a standard error without batches are NaN.
+ * per_bit is the caller's buffer of m doubles (m from sorvane_link_counts),
+ * written where the gmi is asked for, and may be NULL otherwise or for
+ * m = 0. */
+typedef struct sorvane_rates_result {
+    double mi;
+    double gmi;
+    double ngmi;
+    double bound;
+    double entropy;
+    double mi_se;
+    double gmi_se;
+    double ngmi_se;
+    double* per_bit;
+} sorvane_rates_result;
+
+/* The plug-in sorvane_rates: the mutual information, the bit-metric rate
+ * (gmi, per_bit, ngmi) and the bound of candidates sent with priors, from
+ * one set of noise vectors; labels as in sorvane_gmi (read where given,
+ * used for the gmi). */
+SORVANE_API int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
+                              const sorvane_labels* labels, sorvane_rates_result* result, sorvane_status* status);
+
 /* The next `count` draws of glibc's rand() from the generator. */
 SORVANE_API int sorvane_glibc_rand(sorvane_generator* generator, int64_t count, int32_t* draws,
                                    sorvane_status* status);

@@ -10,10 +10,12 @@
 #include "core/console.h"
 #include "core/glibc_rand.h"
 #include "core/memory_plan.h"
+#include "core/quadrature_limits.h"
 #include "host/c_api/work_crew.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
+#include "kernels/rates/rates_fast.h"
 #include "noise/private_noise.h"
 
 #include <complex>
@@ -28,6 +30,7 @@ namespace {
 
 const char* const inputs_memory = "not enough memory for H and X";
 const char* const labels_memory = "not enough memory for the labels";
+const char* const probs_memory = "not enough memory for the priors";
 
 [[noreturn]] void refuse(const std::string& text) { throw refusal(text); }
 
@@ -138,6 +141,23 @@ T* given(T* p, const char* name)
     return p;
 }
 
+// The L labels of a call into b, or i for candidate i where none are given;
+// `first` (L ints) is the work space of the check that they are distinct.
+void read_call_labels(const sorvane_labels* labels, int L, int* b, int* first)
+{
+    if (labels == nullptr || labels->values == nullptr) {
+        for (int i = 0; i < L; ++i)
+            b[i] = i;
+        return;
+    }
+    if (labels->count < 0)
+        refuse("the label count must not be negative");
+    check_label_count(static_cast<std::size_t>(labels->count), L);
+    check_label_shape(labels->is_vector != 0);
+    read_labels(labels->values, L, b, python_names);
+    check_distinct_labels(b, L, first, python_names);
+}
+
 // The workers that a call of sim_num draws can keep busy: at most one for
 // each batch of 8 draws.
 int useful_workers(int workers, int sim_num)
@@ -152,17 +172,29 @@ int useful_workers(int workers, int sim_num)
 class call_noise {
 public:
     call_noise(const sorvane_draws* draws, int sim_num)
+        : call_noise(draws == nullptr ? nullptr : draws->generator, true, draws == nullptr ? 1 : draws->workers,
+                     {draws == nullptr ? nullptr : draws->cancel, draws == nullptr ? nullptr : draws->context},
+                     sim_num)
     {
-        if (draws == nullptr || draws->generator == nullptr)
+    }
+    // The noise of a call of `count` noise vectors, drawn from `generator`
+    // where `draws` is true; without draws the generator may be NULL and is
+    // neither read nor written.
+    call_noise(sorvane_generator* generator, bool draws, int workers, cancel_check cancel, int count)
+    {
+        if (draws && generator == nullptr)
             refuse("the draws must have a generator");
-        generator_ = draws->generator;
-        std::memcpy(state_.r, generator_->r, sizeof state_.r);
-        state_.k = generator_->k;
-        if (state_.k < 0 || state_.k > 30)
-            refuse("the generator's place must be from 0 to 30");
-        workers_ = useful_workers(checked_workers(draws->workers), sim_num);
+        generator_ = draws ? generator : nullptr;
+        state_ = {};
+        if (draws) {
+            std::memcpy(state_.r, generator_->r, sizeof state_.r);
+            state_.k = generator_->k;
+            if (state_.k < 0 || state_.k > 30)
+                refuse("the generator's place must be from 0 to 30");
+        }
+        workers_ = useful_workers(checked_workers(workers), count);
         options_.fill = fill_gauss_noise_private;
-        options_.cancel = {draws->cancel, draws->context};
+        options_.cancel = cancel;
     }
     int workers() const { return workers_; }
     void start_crew()
@@ -181,6 +213,8 @@ public:
     const fast_options& options() const { return options_; }
     void keep()
     {
+        if (generator_ == nullptr)
+            return;
         std::memcpy(generator_->r, state_.r, sizeof state_.r);
         generator_->k = state_.k;
     }
@@ -192,6 +226,53 @@ private:
     std::unique_ptr<work_crew> crew_;
     fast_options options_;
 };
+
+// The noise of a sorvane_rates call, checked: exactly one of draws and
+// quadrature, batches only with draws.
+rate_noise checked_rate_noise(const sorvane_rate_options& o, int Mp)
+{
+    const bool draws = (o.noise & SORVANE_DRAWS) != 0;
+    const bool batches = (o.noise & SORVANE_BATCHES) != 0;
+    check_noise_choice(draws, (o.noise & SORVANE_QUADRATURE) != 0, batches);
+    rate_noise n;
+    if (draws) {
+        n.draws = checked_draws(o.draws);
+        if (batches)
+            n.batches = checked_batches(o.batches, n.draws);
+    } else {
+        n.quadrature = checked_quadrature(o.quadrature, Mp);
+    }
+    return n;
+}
+
+rate_choice checked_rate_choice(int32_t rates)
+{
+    if ((rates & ~(SORVANE_MI | SORVANE_GMI | SORVANE_BOUND)) != 0)
+        refuse("rates must be a combination of SORVANE_MI, SORVANE_GMI and SORVANE_BOUND");
+    return {(rates & SORVANE_MI) != 0, (rates & SORVANE_GMI) != 0, (rates & SORVANE_BOUND) != 0};
+}
+
+// The noise vectors that a call goes through: none for the bound alone.
+int noise_vector_count(const rate_noise& n, const rate_choice& c, int Mp)
+{
+    if (!c.mi && !c.gmi)
+        return 0;
+    return n.draws > 0 ? n.draws : static_cast<int>(quadrature_node_count(n.quadrature, Mp));
+}
+
+// The L priors of a call into p, or 1/L each where none are given.
+void read_call_probs(const sorvane_rate_options& o, int L, double* p)
+{
+    if (o.probs == nullptr) {
+        for (int i = 0; i < L; ++i)
+            p[i] = 1.0 / L;
+        return;
+    }
+    if (o.probs_count < 0)
+        refuse("the count of probs must not be negative");
+    check_prob_count(static_cast<std::size_t>(o.probs_count), L);
+    read_probs(o.probs, L, p, python_names);
+}
 
 } // namespace
 
@@ -273,17 +354,7 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
             b.reset(new int[L]);
             first.reset(new int[L]);
         }, labels_memory);
-        if (labels == nullptr || labels->values == nullptr) {
-            for (int i = 0; i < L; ++i)
-                b[i] = i;
-        } else {
-            if (labels->count < 0)
-                refuse("the label count must not be negative");
-            check_label_count(static_cast<std::size_t>(labels->count), L);
-            check_label_shape(labels->is_vector != 0);
-            read_labels(labels->values, L, b.get(), python_names);
-            check_distinct_labels(b.get(), L, first.get(), python_names);
-        }
+        read_call_labels(labels, L, b.get(), first.get());
         complex_rows H, X;
         fill_rows(H, link->H, c.M, c.N, link->N);
         fill_rows(X, link->X, c.K, c.N, link->X_cols);
@@ -292,6 +363,53 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
             *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, b.get(), per_bit, noise.options());
         }
         noise.keep();
+    });
+}
+
+int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options, const sorvane_labels* labels,
+                  sorvane_rates_result* result, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        const sorvane_rate_options& o = *given(options, "options");
+        rates_input in = {nullptr, nullptr, {}, {}};
+        in.noise = checked_rate_noise(o, c.dim.Mp);
+        in.rates = checked_rate_choice(o.rates);
+        call_noise noise(o.generator, in.noise.draws > 0, o.workers, {o.cancel, o.context},
+                         noise_vector_count(in.noise, in.rates, c.dim.Mp));
+        given(result, "result");
+        if (in.rates.gmi && c.dim.m > 0)
+            given(result->per_bit, "per_bit");
+        // The priors and labels are read before the kernel's arrays are
+        // counted: its plan depends on the priors' support.
+        const int L = c.dim.L;
+        memory_plan plan = inputs_plan(c);
+        plan.add(probs_memory, sizeof(double), {L});
+        plan.add(labels_memory, sizeof(int), {2, L});
+        std::unique_ptr<double[]> p;
+        guarded_creation([&] { p.reset(new double[L]); }, probs_memory);
+        read_call_probs(o, L, p.get());
+        std::unique_ptr<int[]> b, first;
+        guarded_creation([&] {
+            b.reset(new int[L]);
+            first.reset(new int[L]);
+        }, labels_memory);
+        read_call_labels(labels, L, b.get(), first.get());
+        in.probs = p.get();
+        in.labels = b.get();
+        plan_rates(plan, c.k, in, noise.workers());
+        noise.start_crew();
+        complex_rows H, X;
+        fill_rows(H, link->H, c.M, c.N, link->N);
+        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        rates_result r;
+        r.per_bit = result->per_bit;
+        {
+            private_noise_scope scope(noise.state());
+            rates_fast(H.get(), X.get(), link->noise_power, c.k, in, r, noise.options());
+        }
+        noise.keep();
+        *result = {r.mi, r.gmi, r.ngmi, r.bound, r.entropy, r.mi_se, r.gmi_se, r.ngmi_se, result->per_bit};
     });
 }
 

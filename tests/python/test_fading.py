@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 import sorvane
-from conftest import BUILD_DIR, octave_matrix
+from conftest import BUILD_DIR, SOURCE_DIR, octave_matrix
 from sorvane import fading
 
 QPSK2 = sorvane.candidate_vectors(sorvane.qam(4), 2)
@@ -100,6 +100,51 @@ def test_ergodic_equals_the_toolbox(n, toolbox):
         assert reals(np.concatenate([s.per_realisation, [s.ergodic, s.se], s.outage])) == toolbox[f"{n}{m}"], m
     assert [m for m in fading.MEASURES if getattr(r, m) is None] == [m for m in fading.MEASURES if m not in r.measures]
 
+
+
+P16_1 = sorvane.maxwell_boltzmann(sorvane.qam(16), 0.9)
+# Sweeps of the rates_ measures: name, Octave's call (the priors P1 and
+# the labels B2 set there), Python's call.
+RATES_SWEEPS = [
+    ("16-QAM on 2 x 1 with priors, draws, every rates_ measure and mi",
+     "sorvane_ergodic(rayleigh_channels(2, 1, 4, 1:5), X1, 0.2, 1, 30, 8, 'measures', "
+     "{'rates_mi', 'mi', 'rates_gmi', 'rates_ngmi', 'rates_bound'}, 'rates_options', {'probs', P1})",
+     lambda: sorvane.ergodic(sorvane.rayleigh_channels(2, 1, 4, range(5)), QAM16_1, 0.2, 1, 30, 8,
+                             measures=("rates_mi", "mi", "rates_gmi", "rates_ngmi", "rates_bound"),
+                             rates_options={"probs": P16_1})),
+    ("2 x 2 QPSK by quadrature, labels, rates_gmi",
+     "sorvane_ergodic(rayleigh_channels(2, 2, 7, 1:4), X2, 0.5, 2, 0, 3, 'measures', 'rates_gmi', "
+     "'rates_options', {'quadrature', 3, 'labels', B2})",
+     lambda: sorvane.ergodic(sorvane.rayleigh_channels(2, 2, 7, range(4)), QPSK2, 0.5, 2, 0, 3,
+                             measures="rates_gmi", rates_options={"quadrature": 3, "labels": B2})),
+]
+B2 = np.random.default_rng(5).permutation(16)
+
+
+@pytest.fixture(scope="module")
+def toolbox_rates(octave):
+    """Octave's bits of RATES_SWEEPS, as the toolbox fixture gives them."""
+    if not (BUILD_DIR / "octave" / "sorvane_rates.mex").exists() or \
+            "rates_options" not in (SOURCE_DIR / "toolbox" / "sorvane_ergodic.m").read_text():
+        pytest.skip("no sorvane_rates plug-in or no rates_ measures in the toolbox")
+    script = [octave_matrix("X2", QPSK2, octave.folder), octave_matrix("X1", QAM16_1, octave.folder),
+              "P1 = [" + " ".join(repr(float(v)) for v in P16_1) + "];",
+              "B2 = [" + " ".join(str(int(v)) for v in B2) + "];",
+              "function p(tag, v)\n  h = cellstr(num2hex(v(:))); printf('%s ', tag, h{:}); printf('\\n');\nend"]
+    for n, (_, call, _) in enumerate(RATES_SWEEPS):
+        script.append(f"r = {call};")
+        script.append(f"for m = 1:numel(r.measures)\n  s = r.(r.measures{{m}});\n"
+                      f"  p(['{n}' r.measures{{m}}], [s.per_realisation; s.ergodic; s.se; s.outage(:)]);\nend")
+    lines = octave("\n".join(script)).splitlines()
+    return {line.split()[0]: line.split()[1:] for line in lines if line.strip()}
+
+
+@pytest.mark.parametrize("n", range(len(RATES_SWEEPS)), ids=[s[0] for s in RATES_SWEEPS])
+def test_rates_measures_equal_the_toolbox(n, toolbox_rates):
+    r = RATES_SWEEPS[n][2]()
+    for m in r.measures:
+        s = getattr(r, m)
+        assert reals(np.concatenate([s.per_realisation, [s.ergodic, s.se], s.outage])) == toolbox_rates[f"{n}{m}"], m
 
 
 def serial_case(map=None, realisations=None, workers=1):
@@ -210,6 +255,7 @@ def pages(count):
 
 
 # The call, the exception and its text.
+NAMES = "mi, gmi, floor, rates_mi, rates_gmi, rates_ngmi, rates_bound"
 REFUSALS = [
     (call(channels="abc"), TypeError, "channels must be a numeric (M, N, R) array or a callable, not of <U3"),
     (call(channels=H4[:, :, 0]), ValueError,
@@ -238,10 +284,14 @@ REFUSALS = [
     (call(seed=1.0), TypeError, "seed must be an integer, not float"),
     (call(seed=None), TypeError, "seed must be an integer, not NoneType"),
     (call(seed=np.bool_(True)), TypeError, "seed must be an integer, not bool"),
-    (call(measures=("mi", "mi")), ValueError, "measures must be distinct names from mi, gmi, floor, not ['mi', 'mi']"),
-    (call(measures=("MI",)), ValueError, "measures must be distinct names from mi, gmi, floor, not ['MI']"),
-    (call(measures=()), ValueError, "measures must be distinct names from mi, gmi, floor, not []"),
+    (call(measures=("mi", "mi")), ValueError, "measures must be distinct names from " + NAMES + ", not ['mi', 'mi']"),
+    (call(measures=("MI",)), ValueError, "measures must be distinct names from " + NAMES + ", not ['MI']"),
+    (call(measures=()), ValueError, "measures must be distinct names from " + NAMES + ", not []"),
     (call(measures=("mi", 1)), TypeError, "measures[1] must be a str, not int"),
+    (call(measures="rates_mi", rates_options={"draws": 10}), ValueError,
+     "rates_options must hold only probs, labels, quadrature, not 'draws': sim_num gives the draws, measures the rates"),
+    (call(measures="rates_mi", rates_options=[("probs", None)]), TypeError,
+     "rates_options must be a mapping of keywords of rates, not list"),
     (call(measures=5), TypeError, "measures must be a name or a sequence of names, not int"),
     (call(percentiles=(10, 100.5)), ValueError, "percentiles must lie between 0 and 100, not NaN: [10.0, 100.5]"),
     (call(percentiles=-1), ValueError, "percentiles must lie between 0 and 100, not NaN: [-1.0]"),

@@ -32,7 +32,44 @@ CALLS = [
      "sorvane_seed(7); [m, s] = sorvane_se(H, X4, 0.4, 2, 200, 4); v = [m s];", 2),
     ("gmi", "(lambda g: [g[0]] + list(g[1]))(sorvane.gmi(H, XG, 0.1, 2, 60, seed=5))",
      "sorvane_seed(5); [g, b] = sorvane_gmi(H, XG, 0.1, 2, 60); v = [g b];", 9),
+    ("maxwell_boltzmann", "sorvane.maxwell_boltzmann(sorvane.qam(16, gray=True), 0.8)",
+     "v = maxwell_boltzmann(qam(16, 'gray'), 0.8);", 16),
+    ("maxwell_boltzmann_for_entropy", "(lambda r: list(r[0]) + [r[1]])(sorvane.maxwell_boltzmann_for_entropy("
+     "sorvane.qam(16), 3.3))", "[p, nu] = maxwell_boltzmann_for_entropy(qam(16), 3.3); v = [p; nu];", 17),
+    ("candidate_probs", "sorvane.candidate_probs([0.1, 0.2, 0.3, 0.4], 2)",
+     "v = candidate_probs([0.1 0.2 0.3 0.4], 2);", 16),
+    ("rates_draws", "rate_values(sorvane.rates(H, XG, 0.1, 2, draws=50, batches=5, probs=PG, seed=3))",
+     "sorvane_seed(3); v = rate_values(sorvane_rates(H, XG, 0.1, 2, 'draws', 50, 'batches', 5, 'probs', PG));",
+     16),
+    ("rates_quadrature_4_workers", "rate_values(sorvane.rates(H, X4, 0.3, 2, quadrature=4, probs=P4, "
+     "rates=('mi', 'bound'), workers=4))",
+     "v = rate_values(sorvane_rates(H, X4, 0.3, 2, 'quadrature', 4, 'probs', P4, 'rates', {'mi', 'bound'}));", 3),
 ]
+
+# XG's priors: Maxwell-Boltzmann on each antenna; X4's: a point mass of
+# one candidate's weight on every fourth.
+PG = "sorvane.candidate_probs(sorvane.maxwell_boltzmann(sorvane.qam(16, gray=True), 0.8), 2)"
+PG_OCTAVE = "candidate_probs(maxwell_boltzmann(qam(16, 'gray'), 0.8), 2)"
+P4 = "[0.25 if k % 4 == 1 else 0.0 for k in range(16)]"
+P4_OCTAVE = "0.25 * (mod(0:15, 4) == 1)"
+
+
+def rate_values(r):
+    """A Rates' values in its fields' order, as the Octave rate_values
+    gives a struct's."""
+    import numpy as np
+
+    return [float(v) for name in r.__dataclass_fields__ if getattr(r, name) is not None
+            for v in np.ravel(getattr(r, name))]
+
+
+RATE_VALUES_OCTAVE = """function v = rate_values(r)
+  f = fieldnames(r);
+  v = [];
+  for k = 1:numel(f)
+    v = [v; r.(f{k})(:)];
+  end
+end"""
 
 
 def package_values():
@@ -43,6 +80,7 @@ def package_values():
     names["X16"] = sorvane.candidate_vectors(sorvane.qam(16), 2)
     names["X4"] = sorvane.candidate_vectors(sorvane.qam(4), 2)
     names["XG"] = sorvane.candidate_vectors(sorvane.qam(16, gray=True), 2)
+    names["PG"], names["P4"], names["rate_values"] = eval(PG, names), eval(P4), rate_values
     print(f"# sorvane {sorvane.__version__} from {sorvane.__file__}, NumPy {np.__version__}, "
           f"Python {sys.version.split()[0]}", file=sys.stderr)
     for name, call, _, count in CALLS:
@@ -53,12 +91,13 @@ def package_values():
 
 def octave_script():
     lines = [f"H = {H_OCTAVE};", "X16 = candidate_vectors(qam(16), 2);", "X4 = candidate_vectors(qam(4), 2);",
-             "XG = candidate_vectors(qam(16, 'gray'), 2);"]
+             "XG = candidate_vectors(qam(16, 'gray'), 2);", f"PG = {PG_OCTAVE};", f"P4 = {P4_OCTAVE};"]
     for name, _, call, count in CALLS:
         lines.append(call)
         lines.append(f"assert(numel(v) == {count}); s = '{name}';")
         lines.append("for k = 1:numel(v), s = [s ' ' num2hex(v(k))]; end, disp(s)")
-    print("\n".join(lines))
+    # A script file's functions follow its first statement (Octave).
+    print("1;\n" + RATE_VALUES_OCTAVE + "\n" + "\n".join(lines))
 
 
 def as_float_hex(path):

@@ -11,8 +11,13 @@ alphabet, with the kernels of the sorvane plug-ins for MATLAB and Octave.
     curve = sorvane.mutual_information(H, X, 10 ** (-np.arange(0, 21, 5) / 10), 2, 2000,
                                        seed=1, workers=-1)   # one value per noise power
 
-Functions: mutual_information, mutual_information_se, lower_bound, gmi; the
-alphabets qam, psk and candidate_vectors. Every step of the kernels is one
+    p = sorvane.candidate_probs(sorvane.maxwell_boltzmann(sorvane.qam(16), 1.0), 2)
+    r = sorvane.rates(H, X, 0.1, 2, quadrature=10, probs=p)  # r.mi, r.gmi, r.ngmi, r.bound
+
+Functions: mutual_information, mutual_information_se, lower_bound, gmi,
+rates (every rate of a link with priors, from draws or quadrature); the
+alphabets qam, psk and candidate_vectors; the priors maxwell_boltzmann,
+maxwell_boltzmann_for_entropy and candidate_probs. Every step of the kernels is one
 IEEE-754 double operation in a fixed order: for the same seed a result is,
 bit for bit, the plug-ins' result on the same machine after sorvane_seed,
 with any number of workers.
@@ -37,6 +42,7 @@ draw.
 
 from __future__ import annotations
 
+import dataclasses as _dataclasses
 import re as _re
 
 try:
@@ -48,11 +54,12 @@ _numpy_version = _re.match(r"(\d+)\.(\d+)", _numpy.__version__)
 if _numpy_version is None or (int(_numpy_version.group(1)), int(_numpy_version.group(2))) < (1, 19):
     raise ImportError(f"sorvane needs NumPy 1.19 or newer, not NumPy {_numpy.__version__}")
 
-from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple, Union  # noqa: E402
+from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tuple, Union  # noqa: E402
 
 from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
 from .fading import ergodic, rayleigh_channels  # noqa: E402
+from .shaping import candidate_probs, maxwell_boltzmann, maxwell_boltzmann_for_entropy  # noqa: E402
 
 if TYPE_CHECKING:
     from typing import SupportsFloat, SupportsIndex
@@ -71,6 +78,11 @@ __all__ = [
     "mutual_information_se",
     "lower_bound",
     "gmi",
+    "rates",
+    "Rates",
+    "maxwell_boltzmann",
+    "maxwell_boltzmann_for_entropy",
+    "candidate_probs",
     "qam",
     "psk",
     "candidate_vectors",
@@ -320,4 +332,121 @@ gmi.__doc__ = (
     + _DIMENSIONS + "\n" + _NOISE_POWERS + " gmi is then an array and per_bit\n"
     + "        an array of one row of m values for each.\n"
     + _seed_doc("sorvane_gmi(...)") + _WORKERS + "\n" + _ERRORS
+)
+
+
+@_dataclasses.dataclass(frozen=True)
+class Rates:
+    """What rates returns, in bits per channel use: mi, gmi, per_bit (a
+    float64 array of m values), ngmi, bound, entropy (H(p) / T), and with
+    batches the standard errors mi_se, gmi_se, ngmi_se. A rate not asked
+    for is None, and so is each standard error without batches (or of a
+    rate not asked for). For a 1-D array of noise powers every value is an
+    array of one entry per noise power, per_bit an array of one row of m
+    values for each."""
+
+    mi: Optional[Result]
+    gmi: Optional[Result]
+    per_bit: Optional[NDArray[np.float64]]
+    ngmi: Optional[Result]
+    bound: Optional[Result]
+    entropy: Result
+    mi_se: Optional[Result]
+    gmi_se: Optional[Result]
+    ngmi_se: Optional[Result]
+
+
+def rates(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, *, draws: Optional[SupportsIndex] = None,
+          quadrature: Optional[SupportsIndex] = None, probs: Optional[ArrayLike] = None,
+          labels: Optional[ArrayLike] = None, batches: Optional[SupportsIndex] = None,
+          rates: Union[str, Sequence[str]] = ("mi", "gmi", "bound"), seed: Seed = None,
+          workers: SupportsIndex = 1) -> Rates:
+    c = _inputs(H, X, noise_power, ns)
+    noise = _library.Noise(_arguments.optional_count(draws, "draws"),
+                           _arguments.optional_count(quadrature, "quadrature"),
+                           _arguments.optional_count(batches, "batches"))
+    p = _arguments.probs(probs)
+    given = _arguments.labels(labels)
+    names = _arguments.rate_names(rates)
+    k = _arguments.workers(workers)
+    s = _arguments.seed_value(seed)
+    # The rule's nodes draw nothing: the library gets no generator.
+    g = _library.generator(s) if noise.draws is not None else None
+    m = int(_library.counts(c.link).m)
+    values, per_bits = [], []
+    for power in c.powers:
+        c.link.noise_power = power
+        v, per_bit = _library.rates(c.link, noise, p, given, names, g, k, m)
+        values.append(v)
+        per_bits.append(per_bit)
+
+    def field(name: str, asked: bool) -> Optional[Result]:
+        return _shaped([v[name] for v in values], c.vector) if asked else None
+
+    bit_metric = "gmi" in names
+    errors = noise.batches is not None
+    per_bit_field: Optional[NDArray[np.float64]] = None
+    if bit_metric:
+        per_bit_field = _numpy.array(per_bits, dtype=_numpy.float64).reshape(len(values), m) if c.vector \
+            else per_bits[0]
+    return Rates(mi=field("mi", "mi" in names), gmi=field("gmi", bit_metric), per_bit=per_bit_field,
+                 ngmi=field("ngmi", bit_metric), bound=field("bound", "bound" in names),
+                 entropy=_shaped([v["entropy"] for v in values], c.vector),
+                 mi_se=field("mi_se", errors and "mi" in names), gmi_se=field("gmi_se", errors and bit_metric),
+                 ngmi_se=field("ngmi_se", errors and bit_metric))
+
+
+rates.__doc__ = (
+    """Every rate of a link with candidates sent with priors, from one set of noise vectors: a Rates.
+
+    rates(H, X, noise_power, ns, *, draws=None, quadrature=None,
+    probs=None, labels=None, batches=None, rates=("mi", "gmi", "bound"),
+    seed=None, workers=1) is the plug-in sorvane_rates(H, X, noise_power,
+    ns, 'draws', draws, ...) with the same names. Candidate i (row i of X,
+    from 0) is sent with probability p_i, H(p) = -sum_i p_i log2 p_i; with
+    S_i = H x_i / sqrt(noise_power), d_ij(n) = |S_i - S_j + n|^2, and over
+    noise vectors n_t with weights omega_t (1/draws for draws, the rule's
+    weights for its nodes):
+
+        mi = -(1/T) sum_t omega_t sum_i p_i [ log2 sum_j p_j exp(-d_ij(n_t)) + |n_t|^2 / ln 2 ],
+        per_bit[k] = H(B_k) + sum_t omega_t sum_i p_i
+                     log2( sum_{j: b_k(j) = b_k(i)} p_j exp(-d_ij) / sum_j p_j exp(-d_ij) ),
+        gmi = (1/T) [ H(p) - sum_k H(B_k) + sum_k per_bit[k] ]   (not clipped at 0),
+        ngmi = 1 - (H(p) - T gmi) / m,
+        bound = (1/T) [ -sum_i p_i log2 sum_j p_j exp(-d_ij(0) / 2) - M' (1/ln 2 - 1) ],
+        entropy = H(p) / T,
+
+    H(B_k) the entropy of label bit k under p, m = log2 L label bits,
+    M' = Nr*T. per_bit[k] is the bit-wise mutual information I(B_k; Y) and
+    gmi the rate of shaped bit-metric decoding; the bound is sorvane_floor's
+    Jensen step with p_j inside the sum and p_i outside, below the mi. With
+    p uniform, mi, gmi and bound are mutual_information's, gmi's and
+    lower_bound's after the same seed (to rounding). A p_i of 0 takes
+    candidate i out of every sum exactly.
+
+    draws: the Monte Carlo draws (an integer, at least 1), drawn from the
+        generator of seed in mutual_information's order; or
+    quadrature: Q, the Gauss-Hermite product rule with Q points per real
+        receive dimension, Q**(2 M') nodes (Q from 1 to 150, at most 2**24
+        nodes): deterministic, no generator is touched and seed is
+        ignored. It converges slowly at high SNR (BPSK: Q = 60 is good to
+        1e-15 at noise power 4, 6e-10 at 1, 8e-7 at 0.25).
+        Exactly one of draws and quadrature is given.
+    probs: the L priors (a vector of real numbers, finite, not negative,
+        summing to 1 within 1e-9); None (the default) for p_i = 1/L.
+        candidate_probs gives them for candidate vectors over a shaped
+        constellation.
+    labels: the candidates' labels, as gmi takes them (default: candidate
+        i has label i).
+    batches: with draws, B consecutive batches (draws b*draws//B to
+        (b+1)*draws//B - 1) whose rates give the standard errors
+        sqrt(sum_b (r_b - mean)^2 / (B (B - 1))) of mi, gmi and ngmi: an
+        integer from 2 to draws; None for none.
+    rates: the rates to compute, a name or a non-empty sequence of
+        distinct names of "mi", "gmi" (with per_bit and ngmi) and "bound";
+        the others are None in the result. MI and GMI share their sums over
+        the same noise.
+"""
+    + _DIMENSIONS + "\n" + _NOISE_POWERS + " Every field is then an array.\n"
+    + _seed_doc("sorvane_rates(...) with draws") + _WORKERS + "\n" + _ERRORS.replace("labels[i]", "probs[i], labels[i]")
 )

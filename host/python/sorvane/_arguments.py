@@ -185,3 +185,43 @@ def labels(v: Any) -> Optional[Tuple[NDArray[np.float64], bool]]:
         raise TypeError("labels must be real, not complex")
     values = np.ascontiguousarray(array, dtype=np.float64)
     return values, sum(n > 1 for n in array.shape) <= 1
+
+
+RATE_NAMES = ("mi", "gmi", "bound")
+
+
+def probs(v: Any) -> Optional[NDArray[np.float64]]:
+    """v as C-order float64 priors, or None for None; a vector (at most one
+    dimension above 1). Their count and values are checked by the library,
+    once L is known."""
+    if v is None:
+        return None
+    array = numbers_array(v, "probs")
+    if array.dtype.kind == "c":
+        raise TypeError("probs must be real, not complex")
+    if sum(n > 1 for n in array.shape) > 1:
+        raise ValueError(f"probs must be a vector, not an array of shape {array.shape}")
+    return np.ascontiguousarray(array, dtype=np.float64).ravel()
+
+
+def optional_count(v: Any, name: str) -> Optional[float]:
+    """An integer option (draws, quadrature, batches) as the double the
+    library takes, or None where it is not given."""
+    return None if v is None else double(integer(v, name))
+
+
+def rate_names(v: Any) -> Tuple[str, ...]:
+    """The rates asked for: a name or a non-empty sequence of distinct
+    names from RATE_NAMES."""
+    try:
+        names: Tuple[Any, ...] = (v,) if isinstance(v, str) else tuple(v)
+    except TypeError:
+        raise TypeError(f"rates must be a name or a sequence of names, not {_type_name(v)}") from None
+    for j, name in enumerate(names):
+        if not isinstance(name, str):
+            raise TypeError(f"rates[{j}] must be a str, not {_type_name(name)}")
+    if not names:
+        raise ValueError("rates must name at least one of mi, gmi and bound")
+    if any(name not in RATE_NAMES for name in names) or len(set(names)) != len(names):
+        raise ValueError(f"rates must be distinct names from {', '.join(RATE_NAMES)}, not {list(names)}")
+    return tuple(str(name) for name in names)

@@ -26,7 +26,7 @@ import signal
 import sys
 import threading
 import warnings
-from typing import TYPE_CHECKING, Any, Callable, Optional, Tuple
+from typing import TYPE_CHECKING, Any, Callable, Dict, NamedTuple, Optional, Tuple
 
 import numpy as np
 
@@ -94,6 +94,35 @@ class Labels(ctypes.Structure):
     _fields_ = [("values", _double_p), ("count", ctypes.c_int64), ("is_vector", ctypes.c_int32)]
 
 
+class RateOptions(ctypes.Structure):
+    """sorvane_rate_options: the priors, the noise given (DRAWS | QUADRATURE
+    | BATCHES) and its counts, the rates asked for (MI | GMI | BOUND), the
+    generator, the workers and the cancel check."""
+
+    _fields_ = [
+        ("probs", _double_p),
+        ("probs_count", ctypes.c_int64),
+        ("noise", ctypes.c_int32),
+        ("draws", ctypes.c_double),
+        ("quadrature", ctypes.c_double),
+        ("batches", ctypes.c_double),
+        ("rates", ctypes.c_int32),
+        ("generator", ctypes.POINTER(Generator)),
+        ("workers", ctypes.c_int32),
+        ("cancel", CANCEL),
+        ("context", ctypes.c_void_p),
+    ]
+
+
+DRAWS, QUADRATURE, BATCHES = 1, 2, 4
+RATE_FLAGS = {"mi": 1, "gmi": 2, "bound": 4}
+RATE_FIELDS = ("mi", "gmi", "ngmi", "bound", "entropy", "mi_se", "gmi_se", "ngmi_se")
+
+
+class RatesResult(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in RATE_FIELDS] + [("per_bit", _double_p)]
+
+
 class Status(ctypes.Structure):
     _fields_ = [("message", ctypes.c_char * 512), ("lines", ctypes.c_char * 512)]
 
@@ -119,6 +148,8 @@ _mutual_information = _declare("sorvane_mutual_information", ctypes.c_int, _P(Li
                                _P(Status))
 _lower_bound = _declare("sorvane_lower_bound", ctypes.c_int, _P(Link), ctypes.c_int32, _double_p, _P(Status))
 _gmi = _declare("sorvane_gmi", ctypes.c_int, _P(Link), _P(Draws), _P(Labels), _double_p, _double_p, _P(Status))
+_rates = _declare("sorvane_rates", ctypes.c_int, _P(Link), _P(RateOptions), _P(Labels), _P(RatesResult),
+                  _P(Status))
 _glibc_rand = _declare("sorvane_glibc_rand", ctypes.c_int, _P(Generator), ctypes.c_int64,
                        _P(ctypes.c_int32), _P(Status))
 
@@ -249,9 +280,7 @@ def gmi(link: Link, sim_num: float, g: Generator, workers: int, labels: Optional
     values, whether they form a vector) or None for the default ones."""
     rate, status = ctypes.c_double(), Status()
     per_bit = np.zeros(m, dtype=np.float64)
-    given = Labels()
-    if labels is not None:
-        given = Labels(_pointer(labels[0]), labels[0].size, 1 if labels[1] else 0)
+    given = _labels(labels)
 
     def run(cancel: Any) -> int:
         draws = _draws(sim_num, g, workers, cancel)
@@ -261,6 +290,58 @@ def gmi(link: Link, sim_num: float, g: Generator, workers: int, labels: Optional
 
     _finished(_cancellable(run), status)
     return float(rate.value), per_bit
+
+
+def _labels(labels: Optional[Tuple[NDArray[np.float64], bool]]) -> Labels:
+    """The labels of a call: C-order float64 values and whether they form a
+    vector, or None for the default ones."""
+    if labels is None:
+        return Labels()
+    return Labels(_pointer(labels[0]), labels[0].size, 1 if labels[1] else 0)
+
+
+class Noise(NamedTuple):
+    """The noise options of sorvane_rates as given (None: not given)."""
+
+    draws: Optional[float]
+    quadrature: Optional[float]
+    batches: Optional[float]
+
+
+def rates(link: Link, noise: Noise, probs: Optional[NDArray[np.float64]],
+          labels: Optional[Tuple[NDArray[np.float64], bool]], names: Tuple[str, ...], g: Optional[Generator],
+          workers: int, m: int) -> Tuple[Dict[str, float], NDArray[np.float64]]:
+    """sorvane_rates's values by field name (NaN where not asked for or
+    without batches) and its m per-bit values; with draws the noise is
+    drawn from g, which is left where the draws end, and with quadrature g
+    is not passed (None)."""
+    result, status = RatesResult(), Status()
+    per_bit = np.full(m, np.nan, dtype=np.float64)
+    result.per_bit = _pointer(per_bit)
+    given = _labels(labels)
+    options = RateOptions()
+    if probs is not None:
+        options.probs, options.probs_count = _pointer(probs), probs.size
+    for flag, value, field in ((DRAWS, noise.draws, "draws"), (QUADRATURE, noise.quadrature, "quadrature"),
+                               (BATCHES, noise.batches, "batches")):
+        if value is not None:
+            options.noise |= flag
+            setattr(options, field, value)
+    for name in names:
+        options.rates |= RATE_FLAGS[name]
+    if g is not None:
+        options.generator = ctypes.pointer(g)
+    options.workers = workers
+
+    def run(cancel: Any) -> int:
+        if cancel is not None:
+            options.cancel = cancel
+        code: int = _rates(ctypes.byref(link), ctypes.byref(options), ctypes.byref(given), ctypes.byref(result),
+                           ctypes.byref(status))
+        return code
+
+    _finished(_cancellable(run), status)
+    return {name: float(getattr(result, name)) for name in RATE_FIELDS}, per_bit
 
 
 def glibc_rand(g: Generator, count: int) -> NDArray[np.int32]:

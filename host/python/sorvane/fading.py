@@ -16,7 +16,8 @@ import builtins
 import dataclasses
 import math
 import time
-from typing import TYPE_CHECKING, Any, Callable, Iterable, List, NamedTuple, Optional, Sequence, Tuple, Union
+from typing import (TYPE_CHECKING, Any, Callable, Dict, Iterable, List, Mapping, NamedTuple, Optional, Sequence,
+                    Tuple, Union)
 
 import numpy as np
 
@@ -30,7 +31,10 @@ if TYPE_CHECKING:
     Channels = Union[ArrayLike, Callable[[NDArray[np.int64]], ArrayLike]]
     MapLike = Callable[[Callable[[Any], Any], Iterable[Any]], Iterable[Any]]
 
-MEASURES = ("mi", "gmi", "floor")
+MEASURES = ("mi", "gmi", "floor", "rates_mi", "rates_gmi", "rates_ngmi", "rates_bound")
+# The keywords of rates that rates_options may hold: sim_num gives the
+# draws, the measures the rates, the spread over realisations the error.
+RATES_OPTIONS = ("probs", "labels", "quadrature")
 SEED_MAX = 2**32 - 1
 REALISATION_LIMIT = 2**51
 
@@ -63,13 +67,17 @@ class Ergodic:
     mi: Optional[Summary] = None
     gmi: Optional[Summary] = None
     floor: Optional[Summary] = None
+    rates_mi: Optional[Summary] = None
+    rates_gmi: Optional[Summary] = None
+    rates_ngmi: Optional[Summary] = None
+    rates_bound: Optional[Summary] = None
 
 
 def ergodic(channels: Channels, X: ArrayLike, noise_power: Union[SupportsFloat, SupportsIndex], ns: SupportsIndex,
             sim_num: SupportsIndex, seed: SupportsIndex, *,
             measures: Union[str, Sequence[str]] = ("mi",), percentiles: ArrayLike = (10,),
             realisations: Optional[Sequence[SupportsIndex]] = None, map: Optional[MapLike] = None,
-            workers: SupportsIndex = 1) -> Ergodic:
+            workers: SupportsIndex = 1, rates_options: Optional[Mapping[str, Any]] = None) -> Ergodic:
     """Ergodic and outage rates over channel realisations: the toolbox's
     sorvane_ergodic, realisation for realisation the same bits.
 
@@ -84,7 +92,15 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: Union[SupportsFloat, 
     measures: a name or a sequence of distinct names, default ("mi",):
         "mi" (mutual_information), "gmi" (gmi's rate, with its default
         labels: candidate i carries label i) and "floor" (lower_bound, which
-        draws no noise). Every measure that draws noise sees the same draws.
+        draws no noise); and "rates_mi", "rates_gmi", "rates_ngmi",
+        "rates_bound": the fields mi, gmi, ngmi and bound of rates, from one
+        call per realisation for all of them (paired), with sim_num draws
+        or the quadrature of rates_options. Every measure that draws noise
+        sees the same draws.
+    rates_options: keywords of rates for the rates_ measures, a mapping of
+        "probs", "labels" and "quadrature" (Q in place of the sim_num
+        draws); None (the default) for none. As the toolbox's
+        'rates_options' cell.
     percentiles: the outage percentiles, a number or a sequence of them,
         each from 0 to 100 (default 10: the rate that 90 % of the
         realisations reach), read as ergodic_summary says.
@@ -138,10 +154,11 @@ def ergodic(channels: Channels, X: ArrayLike, noise_power: Union[SupportsFloat, 
     p = _percentiles(percentiles)
     if map is not None and not callable(map):
         raise TypeError(f"map must be a callable such as an executor's map, not {type(map).__name__}")
+    options = _rates_options(rates_options)
     H, ks = _pages(channels, realisations)
     first = _seed(seed, max(ks))
     shared = (_arguments.matrix(X, "X"), _noise_power(noise_power), _arguments.integer(ns, "ns"),
-              _arguments.integer(sim_num, "sim_num"), names, _workers(workers))
+              _arguments.integer(sim_num, "sim_num"), names, _workers(workers), options)
     tasks = [Task(j, np.ascontiguousarray(H[:, :, j]), first + k, *shared) for j, k in enumerate(ks)]
     started = time.perf_counter()
     values = np.full((len(ks), len(names)), np.nan)
@@ -241,6 +258,7 @@ class Task(NamedTuple):
     sim_num: int
     measures: Tuple[str, ...]
     workers: int
+    rates_options: Dict[str, Any]
 
 
 def realisation_values(task: Task) -> Tuple[int, Tuple[float, ...]]:
@@ -249,11 +267,19 @@ def realisation_values(task: Task) -> Tuple[int, Tuple[float, ...]]:
     draws; returned with the task's position, for the caller to put in
     order whatever order a map gives them back in."""
     # Imported here: the package imports this module before it defines them.
-    from . import gmi, lower_bound, mutual_information
+    from . import gmi, lower_bound, mutual_information, rates
 
+    asked = [name for name in ("mi", "gmi", "bound")
+             if "rates_" + name in task.measures or (name == "gmi" and "rates_ngmi" in task.measures)]
+    if asked:
+        noise = {} if "quadrature" in task.rates_options else {"draws": task.sim_num}
+        r = rates(task.H, task.X, task.noise_power, task.ns, **noise, **task.rates_options, rates=asked,
+                  seed=task.seed, workers=task.workers)
     values: List[float] = []
     for m in task.measures:
-        if m == "mi":
+        if m.startswith("rates_"):
+            values.append(float(getattr(r, m[len("rates_"):])))
+        elif m == "mi":
             values.append(float(mutual_information(task.H, task.X, task.noise_power, task.ns, task.sim_num,
                                                    seed=task.seed, workers=task.workers)))
         elif m == "gmi":
@@ -313,6 +339,18 @@ def _measures(measures: Union[str, Sequence[str]]) -> Tuple[str, ...]:
     if not names or any(m not in MEASURES for m in names) or len(set(names)) != len(names):
         raise ValueError(f"measures must be distinct names from {', '.join(MEASURES)}, not {list(names)}")
     return names
+
+
+def _rates_options(v: Any) -> Dict[str, Any]:
+    if v is None:
+        return {}
+    if not isinstance(v, Mapping):
+        raise TypeError(f"rates_options must be a mapping of keywords of rates, not {type(v).__name__}")
+    for name in v:
+        if name not in RATES_OPTIONS:
+            raise ValueError(f"rates_options must hold only {', '.join(RATES_OPTIONS)}, not {name!r}: "
+                             "sim_num gives the draws, measures the rates")
+    return dict(v)
 
 
 def _noise_power(v: Any) -> float:
