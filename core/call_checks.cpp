@@ -180,3 +180,13 @@ int checked_quadrature(double Q, int Mp)
                std::to_string(quadrature_nodes_max));
     return q;
 }
+
+void check_noise_choice(bool draws, bool quadrature, bool batches)
+{
+    if (draws && quadrature)
+        refuse("give one of draws and quadrature, not both");
+    if (!draws && !quadrature)
+        refuse("give draws (random noise draws) or quadrature (the Gauss-Hermite rule's points per real dimension)");
+    if (batches && !draws)
+        refuse("batches need draws: the quadrature rule is deterministic and has no standard error");
+}

@@ -76,6 +76,9 @@ int checked_batches(double batches, int draws);
 // refused where Q^(2M') passes quadrature_nodes_max (the message gives the
 // count asked for).
 int checked_quadrature(double Q, int Mp);
+// The noise of a call: refused unless exactly one of draws and quadrature
+// is given, and batches only with draws.
+void check_noise_choice(bool draws, bool quadrature, bool batches);
 
 // The seed of sorvane_seed (srand takes an unsigned int of 32 bits), and the
 // refusals of a seed that the MEX and the Python checks share.
