@@ -19,12 +19,18 @@ std::string listed(const option_names& options, const char* last)
     return text;
 }
 
-// An option name in the messages: what the caller wrote, or its start.
+// An option name in the messages: what the caller wrote, or its first 40
+// characters. The whole row is read: where the buffer is too short, Octave's
+// mxGetString writes nothing and MATLAB's the buffer's worth.
 std::string shown_name(const mxArray* a)
 {
-    char text[40];
-    const bool whole = mxGetString(a, text, sizeof text) == 0;
-    return "'" + std::string(text) + (whole ? "'" : "...'");
+    const std::size_t shown = 40;
+    std::string text(mxGetN(a) + 1, '\0');
+    mxGetString(a, &text[0], text.size());
+    text.resize(std::strlen(text.c_str()));
+    if (text.size() <= shown)
+        return "'" + text + "'";
+    return "'" + text.substr(0, shown) + "...'";
 }
 
 int option_index(const option_names& options, const char* name)

@@ -153,11 +153,13 @@ int mxGetString(const mxArray* pa, char* buf, mwSize buflen)
     buf[0] = '\0';
     if (pa->classid != mxCHAR_CLASS)
         return 1;
+    // Where the buffer is too short, nothing (as Octave; MATLAB copies what
+    // fits): callers must not count on a part.
     const size_t length = std::strlen(pa->text);
-    const size_t copied = length < buflen ? length : buflen - 1;
-    std::memcpy(buf, pa->text, copied);
-    buf[copied] = '\0';
-    return copied < length ? 1 : 0;
+    if (length >= buflen)
+        return 1;
+    std::memcpy(buf, pa->text, length + 1);
+    return 0;
 }
 
 bool mxIsCell(const mxArray* pa) { return pa->classid == mxCELL_CLASS; }
