@@ -19,7 +19,7 @@ set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/m
 # - unreferenced sections are dropped, and with them random_device's
 #   arc4random (2.36) and getentropy (2.25) and the file streams' fstat64
 #   (2.33);
-# - host/mex/linux/glibc_floor.c binds exp, log and pthread_once to their
+# - host/mex/linux/glibc_floor.c binds exp, log, pow and pthread_once to their
 #   GLIBC_2.2.5 versions and defines __libc_single_threaded (2.32);
 #   libpthread.so.0 is NEEDED, where pthread_once lived before glibc 2.34.
 # The other dependencies are libmx, libmex, libm, libc and the loader. No run

@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -52,8 +51,11 @@ bool lower_char_row(const mxArray* a, char* text, std::size_t capacity)
         text[0] = '\0';
         return false;
     }
+    // ASCII only: the names are ASCII, and the C library's tolower would
+    // read the locale.
     for (char* c = text; *c != '\0'; ++c)
-        *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c - 'A' + 'a');
     return true;
 }
 
