@@ -226,7 +226,8 @@ for nu = [0 0.3 2]
   expect_true(iscolumn(p) && abs(sum(p) - 1) < 1e-15 && max(abs(p - w / sum(w))) < 1e-15, 'maxwell_boltzmann(%g)', nu);
 end
 expect_true(isequal(maxwell_boltzmann(c.', 0.3), maxwell_boltzmann(c, 0.3)), 'maxwell_boltzmann of a row');
-p = maxwell_boltzmann(qam(1024), 200);
+% (exp(-nu |x|^2) of every point underflows at this nu: the shift keeps the four innermost.)
+p = maxwell_boltzmann(qam(1024), 1e6);
 expect_true(all(isfinite(p)) && abs(sum(p) - 1) < 1e-15 && sum(p > 0.2) == 4, 'maxwell_boltzmann at a large nu');
 for H_target = [2.5 3 3.999 4]
   [p, nu] = maxwell_boltzmann_for_entropy(c, H_target);
