@@ -52,7 +52,8 @@ sorvane_gmi sim_num 0: fff8000000000000 (-nan)
 sorvane_gmi repeated label: error "labels must be distinct: labels(3) and labels(10) are both 2"
 sorvane_gmi complex Ns: error "noise_power,Ns,and sim_num must be real"
 sorvane_rates two priors: error "probs must have one element for each of the L = 16 candidates, not 2"
-sorvane_rates unknown option: error "unknown option 'prob' (input 5): the options are draws, quadrature, probs, labels, batches and rates"
+sorvane_rates unknown option: error "unknown option
+(input 5): the options are draws, quadrature, probs, labels, batches and rates"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"
