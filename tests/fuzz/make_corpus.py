@@ -97,9 +97,11 @@ for name_, H, X, np_, Ns, sim in problems:
     seeds["sorvane_rates"][name_] = call(common + [option_name("quadrature"), count(3)], nrhs=2)
 qpsk_pairs = [matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)]
 seeds["sorvane_rates"]["draws_batches_probs"] = call(
-    qpsk_pairs + [option_name("draws"), count(4), option_name("batches"), count(2), option_name("probs"), uniform_probs(16)], nrhs=6)
+    qpsk_pairs + [option_name("draws"), count(4), option_name("batches"), count(2),
+                  option_name("probs"), uniform_probs(16)], nrhs=6)
 seeds["sorvane_rates"]["labels_rates"] = call(
-    qpsk_pairs + [option_name("quadrature"), count(2), option_name("labels"), bytes([3]) + permutation(16, list(range(15))),
+    qpsk_pairs + [option_name("quadrature"), count(2),
+                  option_name("labels"), bytes([3]) + permutation(16, list(range(15))),
                   option_name("rates"), rates_cell(["mi", "bound"])], nrhs=6)
 seeds["sorvane"]["four_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)], nrhs=0xe4)
 seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(1)], nrhs=0xe5)
