@@ -50,7 +50,8 @@ bool mxIsNaN(double value);
 
 /* Char arrays: mxGetString copies the characters of a char array and a
  * terminating 0 into buf (buflen bytes), returning 0, or 1 where pa is no
- * char array or buf is too short (buf then holds what fits). */
+ * char array or buf is too short (buf then holds what fits in MATLAB and
+ * nothing written in Octave: callers read a whole row). */
 bool mxIsChar(const mxArray* pa);
 int mxGetString(const mxArray* pa, char* buf, mwSize buflen);
 /* Cell arrays: element i (column-major) of a cell array. */
