@@ -69,9 +69,10 @@ syscall@GLIBC_2.2.5
 __pthread_key_create@GLIBC_2.2.5 write@GLIBC_2.2.5
 # the noise and its seed, and the mathematics (exp and log at their oldest
 # entry points, see host/mex/linux/glibc_floor.c); the clang build calls sin and
-# cos where GCC calls sincos, and trunc where GCC inlines it
+# cos where GCC calls sincos, trunc where GCC inlines it, and nan where GCC
+# folds std::nan("") (the rates not asked for)
 rand@GLIBC_2.2.5 srand@GLIBC_2.2.5 exp@GLIBC_2.2.5 log@GLIBC_2.2.5 sqrt@GLIBC_2.2.5
-sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5
+sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5 nan@GLIBC_2.2.5
 # the Gauss-Hermite rule: the first guesses of its roots (pow, at its
 # oldest entry point as exp and log) and its Newton steps, which stop at a
 # scaled ulp (ldexp)
