@@ -253,19 +253,27 @@ mxArray* make_cell(byte_source& in)
     return a;
 }
 
+// A first element that draws, quadrature or batches would accept is
+// brought below option_count_cap (fractional parts kept): only the time of
+// a call depends on it. The rule's node cap is left to the Octave tests: a Q
+// above it on M' <= 3 dimensions would be below it, and slow, on fewer.
+mxArray* capped(mxArray* a)
+{
+    double* v = mxGetPr(a);
+    if (stored_counts.back() > 0 && v != nullptr && std::isfinite(v[0]) && v[0] > option_count_cap &&
+        v[0] < 2147483648.0)
+        v[0] = std::fmod(v[0], option_count_cap + 1);
+    return a;
+}
+
 // A value position: a count, priors, labels, a rate name, a cell, or any input.
 mxArray* make_option(byte_source& in, std::size_t& last_cols)
 {
     const unsigned b = in.byte();
     switch (b % 8) {
     case 0:
-    case 1: {
-        mxArray* a = make_input(sim_num, in, last_cols);
-        double* v = mxGetPr(a);
-        if (stored_counts.back() > 0 && std::isfinite(v[0]) && v[0] > option_count_cap && v[0] < 2147483648.0)
-            v[0] = std::fmod(v[0], option_count_cap + 1);
-        return a;
-    }
+    case 1:
+        return capped(make_input(sim_num, in, last_cols));
     case 2:
         return make_probs(in);
     case 3:
@@ -275,7 +283,7 @@ mxArray* make_option(byte_source& in, std::size_t& last_cols)
     case 5:
         return make_cell(in);
     default:
-        return make_input(real_scalar, in, last_cols);
+        return capped(make_input(real_scalar, in, last_cols));
     }
 }
 
