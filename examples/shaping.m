@@ -10,6 +10,7 @@
 % that uniform 64-QAM needs for 4 and for 5 bits less the SNR that shaped
 % 64-QAM needs, both read off the curves (pchip through the 1 dB grid). The
 % curves, with log2(1 + SNR), are saved as shaping.png in the current folder.
+% Then the same comparison on a 2 x 2 Rayleigh channel, by draws.
 %
 % Run from the project's root after building:
 %   octave-cli --path build/octave --path toolbox --path examples examples/shaping.m
@@ -64,6 +65,43 @@ for rate = [4 5]
   end
 end
 fprintf('%d curves of %d points in %.1f s\n', 2 * numel(orders), numel(snr_db), seconds);
+
+% A 2 x 2 Rayleigh channel with 16-QAM on each antenna (Ns = 2, L = 256),
+% uniform and Maxwell-Boltzmann on each antenna independently
+% (candidate_probs) at the nu that maximises 16-QAM's MI on AWGN at the
+% same SNR (the table above), by sorvane_ergodic over R seeded realisations
+% with one sorvane_rates call each (paired MI, GMI and NGMI from the same
+% draws). SNR is the total transmit energy over the noise power, 2 / np,
+% with both inputs at mean energy 1 an antenna; the Gaussian input's
+% ergodic rate E log2 det(I + (SNR/2) H H') over the same realisations.
+R = 16;
+draws = 100;
+H = rayleigh_channels(2, 2, 20270103, 1:R);
+c = qam(16, 'gray');
+X = candidate_vectors(c, 2);
+measures = {'rates_mi', 'rates_gmi', 'rates_ngmi'};
+fprintf('\n2 x 2 Rayleigh, 16-QAM on each antenna, %d realisations of %d draws\n', R, draws);
+fprintf('%6s | %8s %8s %6s | %6s %8s %8s %6s | %8s\n', 'SNR dB', 'MI', 'GMI', 'NGMI', 'nu', 'MI', 'GMI', 'NGMI', ...
+        'Gaussian');
+fprintf('%6s | %24s | %31s |\n', '', 'uniform', 'Maxwell-Boltzmann');
+tic;
+for snr = [5 10 15 20]
+  np = 2 / 10 ^ (snr / 10);
+  nu16 = nu(snr_db == snr, 1);
+  p = maxwell_boltzmann(c, nu16);
+  X_shaped = candidate_vectors(c / sqrt(energy(c, p)), 2);
+  P = candidate_probs(p, 2);
+  u = sorvane_ergodic(H, X, np, 2, draws, 1, 'measures', measures);
+  s = sorvane_ergodic(H, X_shaped, np, 2, draws, 1, 'measures', measures, 'rates_options', {'probs', P});
+  gaussian = 0;
+  for k = 1:R
+    gaussian = gaussian + log2(real(det(eye(2) + H(:, :, k) * H(:, :, k)' / np))) / R;
+  end
+  fprintf('%6.1f | %8.4f %8.4f %6.4f | %6.3f %8.4f %8.4f %6.4f | %8.4f\n', snr, u.rates_mi.ergodic, ...
+          u.rates_gmi.ergodic, u.rates_ngmi.ergodic, nu16, s.rates_mi.ergodic, s.rates_gmi.ergodic, ...
+          s.rates_ngmi.ergodic, gaussian);
+end
+fprintf('in %.1f s\n', toc);
 
 warning('off', 'Octave:gnuplot-graphics');
 fig = figure('visible', 'off');
