@@ -8,7 +8,7 @@ set_target_properties(mx mex PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
 set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
 
-# --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi ----
+# --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi, sorvane_rates
 # Only mexFunction is exported, under the version MEX. libstdc++ is linked
 # in, so a host that ships an older libstdc++ still loads them. They import
 # no glibc version above 2.17 and no libgcc_s version above 4.8.0, so they
@@ -19,7 +19,7 @@ set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/m
 # - unreferenced sections are dropped, and with them random_device's
 #   arc4random (2.36) and getentropy (2.25) and the file streams' fstat64
 #   (2.33);
-# - host/mex/linux/glibc_floor.c binds exp, log and pthread_once to their
+# - host/mex/linux/glibc_floor.c binds exp, log, pow and pthread_once to their
 #   GLIBC_2.2.5 versions and defines __libc_single_threaded (2.32);
 #   libpthread.so.0 is NEEDED, where pthread_once lived before glibc 2.34.
 # The other dependencies are libmx, libmex, libm, libc and the loader. No run
@@ -53,6 +53,7 @@ add_mex_plugin(sorvane plugins/sorvane.cpp sorvane_mc)
 add_mex_plugin(sorvane_floor plugins/sorvane_floor.cpp sorvane_lb)
 add_mex_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
 add_mex_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)
+add_mex_plugin(sorvane_rates plugins/sorvane_rates.cpp sorvane_rates_kernel)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
 # The host files (plugins/, host/mex) compiled against Octave's installed
@@ -94,9 +95,11 @@ if(MKOCTFILE)
     add_octave_plugin(sorvane_floor sorvane_lb plugins/sorvane_floor.cpp ${GATEWAY_SOURCES})
     add_octave_plugin(sorvane_seed sorvane_core plugins/sorvane_seed.cpp host/mex/run_guarded.cpp ${SEED_SOURCES})
     add_octave_plugin(sorvane_gmi sorvane_gmi_kernel plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES})
-    # What scripts/main.sh builds: the four Octave plug-ins, which with the
+    add_octave_plugin(sorvane_rates sorvane_rates_kernel plugins/sorvane_rates.cpp ${GATEWAY_SOURCES})
+    # What scripts/main.sh builds: the five Octave plug-ins, which with the
     # .m files of toolbox/ are all that the examples call in Octave.
-    add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave)
+    add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave
+                                             sorvane_rates_octave)
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

@@ -6,7 +6,7 @@
 # --- The help files and Contents.m, with the version of project() -----------
 set(TOOLBOX_BUILD_DIR ${CMAKE_BINARY_DIR}/toolbox)
 set(TOOLBOX_HELP_FILES "")
-foreach(name sorvane sorvane_floor sorvane_gmi sorvane_seed Contents)
+foreach(name sorvane sorvane_floor sorvane_gmi sorvane_rates sorvane_seed Contents)
     configure_file(${PROJECT_SOURCE_DIR}/toolbox/${name}.m.in ${TOOLBOX_BUILD_DIR}/${name}.m @ONLY)
     list(APPEND TOOLBOX_HELP_FILES ${TOOLBOX_BUILD_DIR}/${name}.m)
 endforeach()
@@ -14,6 +14,9 @@ set(TOOLBOX_HELPERS
     ${PROJECT_SOURCE_DIR}/toolbox/qam.m
     ${PROJECT_SOURCE_DIR}/toolbox/psk.m
     ${PROJECT_SOURCE_DIR}/toolbox/candidate_vectors.m
+    ${PROJECT_SOURCE_DIR}/toolbox/candidate_probs.m
+    ${PROJECT_SOURCE_DIR}/toolbox/maxwell_boltzmann.m
+    ${PROJECT_SOURCE_DIR}/toolbox/maxwell_boltzmann_for_entropy.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_se.m
     ${PROJECT_SOURCE_DIR}/toolbox/seeded_point.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_ergodic.m
@@ -25,7 +28,8 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
     ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m
-    ${PROJECT_SOURCE_DIR}/examples/ergodic.m)
+    ${PROJECT_SOURCE_DIR}/examples/ergodic.m
+    ${PROJECT_SOURCE_DIR}/examples/shaping.m)
 # The Slurm recipe: its functions, and its job scripts as programs.
 set(TOOLBOX_SLURM_FILES
     ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_study.m
@@ -44,14 +48,15 @@ install(FILES ${TOOLBOX_SLURM_FILES} DESTINATION sorvane/examples/slurm)
 install(PROGRAMS ${TOOLBOX_SLURM_SCRIPTS} DESTINATION sorvane/examples/slurm)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION sorvane)
 if(NOT WIN32)
-    install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 LIBRARY DESTINATION sorvane)
+    install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 sorvane_rates_mexa64
+            LIBRARY DESTINATION sorvane)
     if(MINGW_CXX)
         install(FILES ${WIN64_DIR}/sorvane.mexw64 ${WIN64_DIR}/sorvane_floor.mexw64 ${WIN64_DIR}/sorvane_seed.mexw64
-                      ${WIN64_DIR}/sorvane_gmi.mexw64
+                      ${WIN64_DIR}/sorvane_gmi.mexw64 ${WIN64_DIR}/sorvane_rates.mexw64
                 DESTINATION sorvane)
     endif()
 else()
-    install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64 sorvane_gmi_mexw64
+    install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64 sorvane_gmi_mexw64 sorvane_rates_mexw64
             LIBRARY DESTINATION sorvane RUNTIME DESTINATION sorvane)
 endif()
 

@@ -3,42 +3,13 @@
 // parts.
 #include "core/call_checks.h"
 #include "host/mex/gateway.h"
+#include "host/mex/labels_input.h"
 #include "kernels/bit_metric/gmi_fast.h"
 
 #include <cstddef>
 #include <memory>
 
 namespace {
-
-const char* const labels_memory = "not enough memory for the labels";
-
-// The labels input, refused with what is wrong with it, in this order:
-// complexity, class, length, shape, then element by element non-integer or
-// out of range, then the first repeated value. Without it candidate i
-// carries label i - 1.
-std::unique_ptr<int[]> checked_labels(int nrhs, const mxArray* prhs[], int L)
-{
-    std::unique_ptr<int[]> labels;
-    guarded_creation([&] { labels.reset(new int[L]); }, labels_memory);
-    if (nrhs < 6) {
-        for (int i = 0; i < L; ++i)
-            labels[i] = i;
-        return labels;
-    }
-    const mxArray* a = prhs[5];
-    if (mxIsComplex(a))
-        throw refusal("labels must be real");
-    if (!mxIsDouble(a) || mxIsSparse(a))
-        throw refusal("labels must be a full double vector");
-    check_label_count(mxGetNumberOfElements(a), L);
-    check_label_shape(mxGetM(a) == 1 || mxGetN(a) == 1);
-    read_labels(mxGetPr(a), L, labels.get());
-    // Where each label was first seen.
-    std::unique_ptr<int[]> first;
-    guarded_creation([&] { first.reset(new int[L]); }, labels_memory);
-    check_distinct_labels(labels.get(), L, first.get());
-    return labels;
-}
 
 const plugin_entry sorvane_gmi_inputs = {5, monte_carlo_real_message, 6, 2};
 
@@ -62,7 +33,7 @@ void gmi_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray* p
     plan.add(labels_memory, sizeof(int), {2, dim.L});
     plan_inputs(plan, c);
     plan_gmi(plan, c.sim_num, dims_of(c));
-    const std::unique_ptr<int[]> labels = checked_labels(nrhs, prhs, dim.L);
+    const std::unique_ptr<int[]> labels = checked_labels(nrhs < 6 ? nullptr : prhs[5], dim.L);
     complex_rows H;
     complex_rows X;
     copy_inputs(c, H, X);

@@ -19,7 +19,17 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %                     labels: candidate i carries i - 1, so candidates
   %                     from qam(M, 'gray') are Gray labelled) and 'floor'
   %                     (sorvane_floor, the lower bound, which draws no
-  %                     noise).
+  %                     noise); and 'rates_mi', 'rates_gmi', 'rates_ngmi',
+  %                     'rates_bound': the fields mi, gmi, ngmi and bound
+  %                     of sorvane_rates, from one call per realisation for
+  %                     all of them (paired), with sim_num draws or with
+  %                     the quadrature of 'rates_options'.
+  %     'rates_options' a cell of name-value options of sorvane_rates for
+  %                     the rates_ measures (default {}): 'probs', 'labels',
+  %                     and 'quadrature' Q in place of the sim_num draws.
+  %                     'draws', 'batches' and 'rates' are refused: sim_num
+  %                     gives the draws, measures the rates, and the spread
+  %                     over realisations the standard error.
   %     'percentiles'   the outage percentiles (default 10), at least one,
   %                     each a real number from 0 to 100 (not NaN).
   %     'workers'       0 (default): serially, here; n >= 1: on n workers,
@@ -56,9 +66,14 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   %     X = candidate_vectors(qam(16), 2);
   %     r = sorvane_ergodic(H, X, 0.1, 2, 200, 1, 'measures', {'mi', 'floor'});
   %     fprintf('%.4f +- %.4f, 10 %% outage %.4f\n', r.mi.ergodic, r.mi.se, r.mi.outage);
+  %   and shaped 16-QAM by quadrature, MI and GMI of one call a realisation:
+  %     P = candidate_probs(maxwell_boltzmann(qam(16), 0.5), 2);
+  %     s = sorvane_ergodic(H, X, 0.1, 2, 0, 1, 'measures', {'rates_mi', 'rates_gmi'}, ...
+  %                         'rates_options', {'probs', P, 'quadrature', 6});
+  %     fprintf('MI %.4f, GMI %.4f\n', s.rates_mi.ergodic, s.rates_gmi.ergodic);
   %
   %   See also rayleigh_channels, ergodic_summary, sorvane, sorvane_gmi,
-  %   sorvane_floor, sorvane_seed, sorvane_se.
+  %   sorvane_floor, sorvane_rates, sorvane_seed, sorvane_se.
   if nargin < 6
     error('sorvane_ergodic: expected at least 6 inputs: channels, sym_mod_mat, noise_power, Ns, sim_num, seed');
   end
@@ -70,6 +85,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   measures = {'mi'};
   percentiles = 10;
   workers = 0;
+  rates_options = {};
   for k = 1:2:numel(varargin)
     name = varargin{k};
     value = varargin{k + 1};
@@ -86,6 +102,8 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
         percentiles = value;
       case 'workers'
         workers = value;
+      case 'rates_options'
+        rates_options = value;
       otherwise
         error('sorvane_ergodic: unknown option ''%s''', name);
     end
@@ -93,7 +111,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   if ischar(measures)
     measures = {measures};
   end
-  known = {'mi', 'gmi', 'floor'};
+  known = {'mi', 'gmi', 'floor', 'rates_mi', 'rates_gmi', 'rates_ngmi', 'rates_bound'};
   % A char matrix is no name: ismember and the struct fields below would
   % read its first row alone.
   if iscell(measures) && ~all(cellfun(@(m) ischar(m) && (isempty(m) || isrow(m)), measures(:)))
@@ -110,6 +128,7 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   if any(isnan(percentiles(:)))
     error('sorvane_ergodic: percentiles must lie between 0 and 100, not NaN');
   end
+  check_rates_options(rates_options);
   if ~isnumeric(workers) || ~isscalar(workers) || ~isreal(workers) || workers ~= fix(workers) || workers < 0
     error('sorvane_ergodic: workers must be 0 (serial) or a positive integer');
   end
@@ -160,7 +179,8 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   values = zeros(K, numel(measures));
   if workers == 0
     for k = 1:K
-      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures);
+      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures, ...
+                                        rates_options);
     end
   elseif exist('OCTAVE_VERSION', 'builtin') ~= 0
     % The parallel package's workers see no subfunction of this file: each
@@ -170,7 +190,8 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
     for k = 1:K
       pages{k} = H(:, :, k);
     end
-    task = @(Hk, sk) sorvane_ergodic(Hk, sym_mod_mat, noise_power, Ns, sim_num, sk, 'measures', measures);
+    task = @(Hk, sk) sorvane_ergodic(Hk, sym_mod_mat, noise_power, Ns, sim_num, sk, 'measures', measures, ...
+                                     'rates_options', rates_options);
     parts = parcellfun(workers, task, pages, num2cell(seeds.'), 'UniformOutput', false, 'VerboseLevel', 0);
     for k = 1:K
       for m = 1:numel(measures)
@@ -179,7 +200,8 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
     end
   else
     parfor (k = 1:K, workers)
-      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures);
+      values(k, :) = realisation_values(H(:, :, k), sym_mod_mat, noise_power, Ns, sim_num, seeds(k), measures, ...
+                                        rates_options);
     end
   end
 
@@ -193,12 +215,51 @@ function r = sorvane_ergodic(channels, sym_mod_mat, noise_power, Ns, sim_num, se
   r.seconds = toc(started);
 end
 
-function v = realisation_values(H, X, noise_power, Ns, sim_num, seed, measures)
+function check_rates_options(options)
+  % Name-value pairs for sorvane_rates, which checks their values; the
+  % names that sorvane_ergodic sets itself are refused here.
+  if ~iscell(options) || mod(numel(options), 2) ~= 0
+    error('sorvane_ergodic: rates_options must be a cell of name, value pairs of sorvane_rates');
+  end
+  for k = 1:2:numel(options)
+    if ~ischar(options{k})
+      error('sorvane_ergodic: rates_options must be a cell of name, value pairs of sorvane_rates');
+    end
+    if any(strcmpi(options{k}, {'draws', 'batches', 'rates'}))
+      error('sorvane_ergodic: rates_options must not hold ''%s'': sim_num gives the draws, measures the rates', ...
+            options{k});
+    end
+  end
+end
+
+function r = realisation_rates(H, X, noise_power, Ns, sim_num, measures, options)
+  % One sorvane_rates call for every rates_ measure: sim_num draws unless
+  % the options ask for quadrature.
+  asked = {};
+  names = {'mi', 'gmi', 'bound'};
+  for k = 1:numel(names)
+    if any(strcmp(['rates_', names{k}], measures)) || (k == 2 && any(strcmp('rates_ngmi', measures)))
+      asked{end + 1} = names{k};
+    end
+  end
+  quadrature = any(strcmpi('quadrature', options(1:2:end)));
+  if quadrature
+    r = sorvane_rates(H, X, noise_power, Ns, options{:}, 'rates', asked);
+  else
+    r = sorvane_rates(H, X, noise_power, Ns, 'draws', sim_num, options{:}, 'rates', asked);
+  end
+end
+
+function v = realisation_values(H, X, noise_power, Ns, sim_num, seed, measures, rates_options)
   % A measure that draws noise is seeded just before its call, so that
   % every such measure of a realisation sees the same noise. A page whose
   % imaginary parts are all zero comes out of indexing stored as real.
   H = complex(real(H), imag(H));
   v = zeros(1, numel(measures));
+  if any(strncmp('rates_', measures, 6))
+    sorvane_seed(seed);
+    rates = realisation_rates(H, X, noise_power, Ns, sim_num, measures, rates_options);
+  end
   for m = 1:numel(measures)
     switch measures{m}
       case 'mi'
@@ -209,6 +270,8 @@ function v = realisation_values(H, X, noise_power, Ns, sim_num, seed, measures)
         v(m) = sorvane_gmi(H, X, noise_power, Ns, sim_num);
       case 'floor'
         v(m) = sorvane_floor(H, X, noise_power, Ns);
+      otherwise
+        v(m) = rates.(measures{m}(7:end));
     end
   end
 end

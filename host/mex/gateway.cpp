@@ -23,7 +23,7 @@ void check_kinds(const plugin_entry& plugin, int nlhs, int nrhs, const mxArray* 
 {
     if (!count_ok(nrhs, plugin.inputs, plugin.most_inputs))
         refuse("number of inputs errors)");
-    if (!count_ok(nlhs, 1, plugin.most_outputs))
+    if (!count_ok(nlhs, plugin.least_outputs, plugin.most_outputs))
         refuse("number of outputs errors");
     if (!mxIsComplex(prhs[0]))
         refuse("chnl_eq and sym_mod_mat must be complex");

@@ -28,7 +28,8 @@ struct plugin_entry {
     int inputs;                 // 5 for sorvane and sorvane_gmi (sim_num is read), 4 for sorvane_floor
     const char* real_message;   // refusal for a complex scalar input
     int most_inputs = 0;        // above `inputs`: optional inputs the plug-in checks itself
-    int most_outputs = 1;       // outputs from 1 to this many may be asked for
+    int most_outputs = 1;       // outputs from least_outputs to this many may be asked for
+    int least_outputs = 1;      // 0 for a plug-in whose one output may go to ans
 };
 
 // The checks of a call in their order: the input and output counts, the

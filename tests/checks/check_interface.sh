@@ -69,9 +69,14 @@ syscall@GLIBC_2.2.5
 __pthread_key_create@GLIBC_2.2.5 write@GLIBC_2.2.5
 # the noise and its seed, and the mathematics (exp and log at their oldest
 # entry points, see host/mex/linux/glibc_floor.c); the clang build calls sin and
-# cos where GCC calls sincos, and trunc where GCC inlines it
+# cos where GCC calls sincos, trunc where GCC inlines it, and nan where GCC
+# folds std::nan("") (the rates not asked for)
 rand@GLIBC_2.2.5 srand@GLIBC_2.2.5 exp@GLIBC_2.2.5 log@GLIBC_2.2.5 sqrt@GLIBC_2.2.5
-sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5
+sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5 nan@GLIBC_2.2.5
+# the Gauss-Hermite rule: the first guesses of its roots (pow, at its
+# oldest entry point as exp and log) and its Newton steps, which stop at a
+# scaled ulp (ldexp)
+pow@GLIBC_2.2.5 ldexp@GLIBC_2.2.5
 # the fast path's checks: the rounding mode, and the glibc whose exp the
 # vector lanes reproduce
 fegetround@GLIBC_2.2.5 gnu_get_libc_version@GLIBC_2.2.5
@@ -88,6 +93,10 @@ END
 allowed=$(echo "$allowed" | grep -v '^#' | tr ' ' '\n' | grep . | sort -u)
 
 table=$(dirname "$0")/../support/plugins.table
+# The host functions taken at their v7.3 entry points: those of libmx's map.
+large_array=$(sed -n 's/.*global:\(.*\)/\1/p' "$(dirname "$0")/../../host/mex/libmx.map" | tr -d ';' | tr ' ' '\n' | grep . | sort)
+[ -n "$large_array" ] || fail "no v7.3 entry points in host/mex/libmx.map"
+large_array_pattern="^\($(echo $large_array | sed 's/ /\\|/g')\)\$"
 plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$table" | awk '{print $1}')
 [ -n "$plugins" ] || fail "no plug-ins in $table"
 for plugin in $plugins; do
@@ -101,7 +110,7 @@ for plugin in $plugins; do
     imports=$(imported "$file")
     # Exactly the host functions the entry point and the kernel call: none
     # missing, none unexpected.
-    host_expected=$(echo $host_expected | tr ' ' '\n' | sed 's/^mxCreateDoubleMatrix$/&@v7.3/' | sort | tr '\n' ' ')
+    host_expected=$(echo $host_expected | tr ' ' '\n' | sed "s/$large_array_pattern/&@v7.3/" | sort | tr '\n' ' ')
     host=$(echo "$imports" | grep -e '^mx' -e '^mex' | sort | tr '\n' ' ')
     [ "$host" = "$host_expected" ] || fail "$plugin imports from the host: $host; expected: $host_expected"
     # No import does what a plug-in must not do, whatever library it is from.
@@ -147,7 +156,8 @@ lib=$build/stand_in/libmx.so
 readelf -d "$lib" | grep -q 'Library soname: \[libmx.so\]' || fail "libmx soname"
 readelf -d "$build/stand_in/libmex.so" | grep -q 'Library soname: \[libmex.so\]' || fail "libmex soname"
 versioned=$(defined "$lib" | grep '@')
-[ "$versioned" = "mxCreateDoubleMatrix@@v7.3" ] || fail "libmx versions: $(echo $versioned)"
+[ "$(echo "$versioned" | sort | tr '\n' ' ')" = "$(echo "$large_array" | sed 's/$/@@v7.3/' | tr '\n' ' ')" ] ||
+    fail "libmx versions: $(echo $versioned)"
 
 if [ "$failures" -eq 0 ]; then echo "plug-in interface: all checks passed"; fi
 exit $((failures > 0))

@@ -7,7 +7,9 @@
 // plug-in's row promises or be refused with a message through the host's
 // error report; no other exception may reach the host, every array the call
 // created must be gone once the host has destroyed its inputs and outputs,
-// and the inputs must be as they were. The plug-in is chosen at build time
+// and the inputs must be as they were. Name-value options are drawn from the
+// plug-in's names (in any case, misspelt, too long) and values of every kind
+// an option takes: counts, priors, labels, rate names and cells of them. The plug-in is chosen at build time
 // (FUZZ_PLUGIN); a plug-in is one row of the table below.
 #include "host/mex/stand_in/stand_in_host.h"
 
@@ -26,7 +28,7 @@ namespace {
 
 // What an input position of a plug-in takes, and so which shapes and values
 // are typical for it.
-enum class kind { matrix, scalar, draws, vector };
+enum class kind { matrix, scalar, draws, vector, name, option };
 
 // Shapes a host may report for arrays it could hold in memory, which the
 // plug-in must refuse before it reads any element: none, only a row count of
@@ -44,12 +46,16 @@ struct slot {
 
 using mex_function = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
+// What an accepted call returns: one real double scalar, nothing, or the
+// struct of rates (real double fields, per_bit a row, the others scalars).
+enum class result { scalar, none, rates };
+
 struct plugin_row {
     const char* name;          // build/<name>.mexa64
     std::vector<slot> slots;   // every input it reads, in order
     std::size_t min_inputs;    // the inputs after these are optional
     int nlhs;                  // the outputs of a valid call
-    bool returns_scalar;       // a valid call returns one real double scalar, else nothing
+    result returns;
     int max_nlhs;              // optional outputs up to this many: real double arrays
 };
 
@@ -60,6 +66,12 @@ struct plugin_row {
 // take the vector exp (simd/dispatch/simd_path.cpp).
 constexpr double draws_cap = 16;
 const slot chnl_eq = {kind::matrix, 6, 4, huge::rows_or_cols, false};
+// The rule's Q^(2M') nodes: M' <= 3 and the counts of options below
+// option_count_cap keep them at most 4^6.
+const slot chnl_eq_rates = {kind::matrix, 3, 4, huge::rows_or_cols, false};
+constexpr double option_count_cap = 4;
+const slot name = {kind::name, 1, 1, huge::none, false};
+const slot option = {kind::option, 1, 64, huge::any, false};
 const slot sym_mod_mat = {kind::matrix, 64, 5, huge::rows, true};
 const slot sym_mod_mat_bound = {kind::matrix, 256, 5, huge::rows, true};
 const slot real_scalar = {kind::scalar, 3, 3, huge::any, false};
@@ -67,11 +79,14 @@ const slot sim_num = {kind::draws, 3, 3, huge::any, false};
 const slot labels = {kind::vector, 1, 64, huge::none, false};
 
 const plugin_row plugins[] = {
-    {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, true, 1},
-    {"sorvane_floor", {chnl_eq, sym_mod_mat_bound, real_scalar, real_scalar}, 4, 1, true, 1},
-    {"sorvane_seed", {real_scalar}, 1, 0, false, 0},
+    {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, result::scalar, 1},
+    {"sorvane_floor", {chnl_eq, sym_mod_mat_bound, real_scalar, real_scalar}, 4, 1, result::scalar, 1},
+    {"sorvane_seed", {real_scalar}, 1, 0, result::none, 0},
     // sorvane's inputs and optional labels; an optional per-bit output.
-    {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, true, 2},
+    {"sorvane_gmi", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num, labels}, 5, 1, result::scalar, 2},
+    // sorvane_floor's inputs and up to four name-value pairs.
+    {"sorvane_rates", {chnl_eq_rates, sym_mod_mat, real_scalar, real_scalar, name, option, name, option, name, option,
+                       name, option}, 4, 1, result::rates, 1},
 };
 // Inputs beyond a plug-in's last position.
 const slot extra = real_scalar;
@@ -186,8 +201,98 @@ bool fake_shape(const slot& s, byte_source& in, std::size_t& m, std::size_t& n)
 // The element count each input was allocated with, whatever shape it reports.
 std::vector<std::size_t> stored_counts;
 
+mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols);
+
+const char* const option_names[] = {"draws", "quadrature", "probs", "labels", "batches", "rates",
+                                    "Draws", "QUADRATURE", "Probs", "rate", "",
+                                    "probsprobsprobsprobsprobsprobsprobsprobsprobs"};
+const char* const rate_names[] = {"mi", "gmi", "bound", "MI", "Bound", "floor", "", "bounds"};
+
+mxArray* text(const char* t)
+{
+    stored_counts.push_back(0);
+    return mxCreateString(t);
+}
+
+// A name position: one of the names (or a near miss) mostly, else any input.
+mxArray* make_name(byte_source& in, std::size_t& last_cols)
+{
+    const unsigned b = in.byte();
+    if (b < 224)
+        return text(option_names[b % (sizeof option_names / sizeof option_names[0])]);
+    return make_input(real_scalar, in, last_cols);
+}
+
+// Priors: 1/n for each of n = 2^k elements (a sum of exactly 1) as a row or
+// a column, with an element replaced by any value at times.
+mxArray* make_probs(byte_source& in)
+{
+    const unsigned b = in.byte();
+    const std::size_t n = std::size_t(1) << (b % 7);
+    mxArray* a = (b & 8u) != 0 ? mxCreateDoubleMatrix(n, 1, mxREAL) : mxCreateDoubleMatrix(1, n, mxREAL);
+    double* p = mxGetPr(a);
+    for (std::size_t k = 0; k < n; ++k)
+        p[k] = 1.0 / static_cast<double>(n);
+    if ((b & 16u) != 0)
+        p[in.byte() % n] = value(in);
+    stored_counts.push_back(n);
+    return a;
+}
+
+// A cell of up to three entries: rate names mostly.
+mxArray* make_cell(byte_source& in)
+{
+    const unsigned b = in.byte();
+    const std::size_t n = b % 4;
+    mxArray* a = mxCreateCellMatrix(1, n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const unsigned e = in.byte();
+        mxSetCell(a, k, e < 224 ? mxCreateString(rate_names[e % 8]) : mxCreateDoubleMatrix(1, 1, mxREAL));
+    }
+    stored_counts.push_back(0);
+    return a;
+}
+
+// A first element that draws, quadrature or batches would accept is
+// brought below option_count_cap (fractional parts kept): only the time of
+// a call depends on it. The rule's node cap is left to the Octave tests: a Q
+// above it on M' <= 3 dimensions would be below it, and slow, on fewer.
+mxArray* capped(mxArray* a)
+{
+    double* v = mxGetPr(a);
+    if (stored_counts.back() > 0 && v != nullptr && std::isfinite(v[0]) && v[0] > option_count_cap &&
+        v[0] < 2147483648.0)
+        v[0] = std::fmod(v[0], option_count_cap + 1);
+    return a;
+}
+
+// A value position: a count, priors, labels, a rate name, a cell, or any input.
+mxArray* make_option(byte_source& in, std::size_t& last_cols)
+{
+    const unsigned b = in.byte();
+    switch (b % 8) {
+    case 0:
+    case 1:
+        return capped(make_input(sim_num, in, last_cols));
+    case 2:
+        return make_probs(in);
+    case 3:
+        return make_input(labels, in, last_cols);
+    case 4:
+        return text(rate_names[in.byte() % 8]);
+    case 5:
+        return make_cell(in);
+    default:
+        return capped(make_input(real_scalar, in, last_cols));
+    }
+}
+
 mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
 {
+    if (s.k == kind::name)
+        return make_name(in, last_cols);
+    if (s.k == kind::option)
+        return make_option(in, last_cols);
     const unsigned h0 = in.byte();
     const unsigned h1 = in.byte();
     const mxClassID classid = h0 % 16 < 14 ? mxDOUBLE_CLASS : h0 % 16 == 14 ? mxSINGLE_CLASS : mxINT32_CLASS;
@@ -277,6 +382,13 @@ void describe(int nlhs, const std::vector<mxArray*>& inputs)
     std::fprintf(stderr, "%s: nlhs = %d, nrhs = %zu\n", row->name, nlhs, inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         const mxArray* a = inputs[i];
+        if (mxIsChar(a) || mxIsCell(a)) {
+            char t[64];
+            mxGetString(a, t, sizeof t);
+            std::fprintf(stderr, "  input %zu: %s %zu x %zu '%s'\n", i + 1, mxIsChar(a) ? "char" : "cell", mxGetM(a),
+                         mxGetN(a), mxIsChar(a) ? t : "");
+            continue;
+        }
         std::fprintf(stderr, "  input %zu: %s%s%s %zu x %zu", i + 1,
                      mxIsDouble(a) ? "double" : "other class", mxIsComplex(a) ? " complex" : "",
                      mxIsSparse(a) ? " sparse" : "", mxGetM(a), mxGetN(a));
@@ -295,6 +407,31 @@ void describe(int nlhs, const std::vector<mxArray*>& inputs)
     std::fprintf(stderr, "FUZZ FAILURE: %s\n", what);
     describe(nlhs, inputs);
     std::abort();
+}
+
+bool real_double(const mxArray* a) { return a != nullptr && mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a); }
+
+// The struct of rates: 1 x 1, its fields among the known ones in their
+// order, each a real double 1 x 1 (per_bit a 1 x m row; m = 0 for a
+// single candidate).
+bool rates_struct(const mxArray* out)
+{
+    static const char* const known[] = {"mi", "gmi", "per_bit", "ngmi", "bound", "entropy", "mi_se", "gmi_se",
+                                        "ngmi_se"};
+    if (out == nullptr || !mxIsStruct(out) || mxGetM(out) != 1 || mxGetN(out) != 1)
+        return false;
+    int next = 0;
+    for (int f = 0; f < mxGetNumberOfFields(out); ++f) {
+        while (next < 9 && std::strcmp(known[next], mxGetFieldNameByNumber(out, f)) != 0)
+            ++next;
+        if (next == 9)
+            return false;
+        const mxArray* v = mxGetFieldByNumber(out, 0, f);
+        if (!real_double(v) || mxGetM(v) != 1 || (next != 2 && mxGetN(v) != 1))
+            return false;
+        ++next;
+    }
+    return mxGetNumberOfFields(out) > 0;
 }
 
 } // namespace
@@ -328,12 +465,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned b1 = in.byte();
     const int nlhs = b1 < 224 ? row->nlhs : static_cast<int>(b1 % 4);
 
-    const std::size_t live_before = stand_in_live_arrays();
     std::vector<mxArray*> inputs;
     stored_counts.clear();
     std::size_t last_cols = 0;
     for (std::size_t i = 0; i < nrhs; ++i)
         inputs.push_back(make_input(i < positions ? row->slots[i] : extra, in, last_cols));
+    const std::size_t live_with_inputs = stand_in_live_arrays();
     if (print_calls)
         describe(nlhs, inputs);
 
@@ -366,11 +503,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused) {
         if (message.empty() || message == "unexpected internal error")
             fail(("refused without a message of its own: \"" + message + "\"").c_str(), nlhs, inputs);
-    } else if (row->returns_scalar) {
+    } else if (row->returns == result::scalar) {
         const mxArray* out = plhs[0];
-        if (out == nullptr || !mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
-            mxGetM(out) != 1 || mxGetN(out) != 1)
+        if (!real_double(out) || mxGetM(out) != 1 || mxGetN(out) != 1)
             fail("an accepted call did not return one real double scalar", nlhs, inputs);
+    } else if (row->returns == result::rates) {
+        if (!rates_struct(plhs[0]))
+            fail("an accepted call did not return a struct of rates", nlhs, inputs);
     } else if (plhs[0] != nullptr) {
         fail("an accepted call returned an output where it returns nothing", nlhs, inputs);
     }
@@ -394,15 +533,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 at += stored_counts[i];
             }
 
-    // Alive now: what existed before, the inputs, and the outputs the host
-    // is handed (also on a refused call, whose outputs the host destroys).
-    std::size_t handed = inputs.size();
-    for (mxArray* a : plhs)
-        handed += a != nullptr;
-    if (stand_in_live_arrays() != live_before + handed)
-        fail("the call left a host array behind", nlhs, inputs);
+    // Once the host has destroyed the outputs it is handed (also on a
+    // refused call) with what they hold, only the inputs are alive.
     for (mxArray* a : plhs)
         mxDestroyArray(a);
+    if (stand_in_live_arrays() != live_with_inputs)
+        fail("the call left a host array behind", nlhs, inputs);
     for (mxArray* a : inputs)
         mxDestroyArray(a);
     return 0;

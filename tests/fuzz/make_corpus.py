@@ -61,7 +61,27 @@ def permutation(n, swaps):
     return bytes([0, 4, n.bit_length() - 1]) + bytes(swaps)
 
 
-seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}}
+def option_name(n):
+    """An option name: its index in fuzz_entry.cpp's option_names."""
+    return bytes([["draws", "quadrature", "probs", "labels", "batches", "rates"].index(n)])
+
+
+def count(x):
+    """An option's count (value kind 0), brought below option_count_cap there."""
+    return bytes([0]) + scalar(x)
+
+
+def uniform_probs(n):
+    """Priors 1/n of n = 2^k candidates, a row (value kind 2)."""
+    return bytes([2, n.bit_length() - 1])
+
+
+def rates_cell(names):
+    """A cell of rate names (value kind 5), by their index in rate_names."""
+    return bytes([5, len(names)]) + bytes(["mi", "gmi", "bound"].index(r) for r in names)
+
+
+seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}, "sorvane_rates": {}}
 for name, H, X, np_, Ns, sim in problems:
     common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
     seeds["sorvane"][name] = call(common + [scalar(sim)])
@@ -70,6 +90,19 @@ for name, H, X, np_, Ns, sim in problems:
 # sorvane_gmi with labels: the QPSK pairs of mimo_qpsk, relabelled.
 seeds["sorvane_gmi"]["labels"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2),
                                        scalar(5), permutation(16, list(range(15)))], nrhs=1)
+# sorvane_rates: the first four inputs of each problem with the rule, and
+# draws with batches, priors, labels and a cell of rates (nrhs = 4 + byte % 9).
+for name_, H, X, np_, Ns, sim in problems:
+    common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
+    seeds["sorvane_rates"][name_] = call(common + [option_name("quadrature"), count(3)], nrhs=2)
+qpsk_pairs = [matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)]
+seeds["sorvane_rates"]["draws_batches_probs"] = call(
+    qpsk_pairs + [option_name("draws"), count(4), option_name("batches"), count(2),
+                  option_name("probs"), uniform_probs(16)], nrhs=6)
+seeds["sorvane_rates"]["labels_rates"] = call(
+    qpsk_pairs + [option_name("quadrature"), count(2),
+                  option_name("labels"), bytes([3]) + permutation(16, list(range(15))),
+                  option_name("rates"), rates_cell(["mi", "bound"])], nrhs=6)
 seeds["sorvane"]["four_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)], nrhs=0xe4)
 seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(1)], nrhs=0xe5)
 for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5), ("nan", nan)]:

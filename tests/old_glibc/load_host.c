@@ -54,7 +54,15 @@ static mxArray* scalar(double v)
     return a;
 }
 
-/* One call, as the host makes it; prints its result or its error. */
+static void print_bits(const char* label, const char* name, double v)
+{
+    uint64_t bits;
+    memcpy(&bits, &v, sizeof bits);
+    printf("%s, %s: %016llx\n", label, name, (unsigned long long)bits);
+}
+
+/* One call, as the host makes it; prints its result (a struct field by
+ * field) or its error. */
 static void call(const char* label, mex_function f, int nlhs, int nrhs, const mxArray** prhs)
 {
     mxArray* out[2] = {NULL, NULL};
@@ -67,6 +75,15 @@ static void call(const char* label, mex_function f, int nlhs, int nrhs, const mx
         fflush(stdout);
         if (nlhs == 0) {
             printf("%s: done\n", label);
+            return;
+        }
+        if (mxIsStruct(out[0])) {
+            for (int f = 0; f < mxGetNumberOfFields(out[0]); ++f) {
+                const mxArray* v = mxGetFieldByNumber(out[0], 0, f);
+                for (size_t k = 0; k < mxGetNumberOfElements(v); ++k)
+                    print_bits(label, mxGetFieldNameByNumber(out[0], f), mxGetPr(v)[k]);
+            }
+            mxDestroyArray(out[0]);
             return;
         }
         double v = mxGetPr(out[0])[0];
@@ -96,6 +113,7 @@ int main(int argc, char** argv)
     mex_function sorvane_floor = load(argv[1], "sorvane_floor.mexa64");
     mex_function sorvane_seed = load(argv[1], "sorvane_seed.mexa64");
     mex_function sorvane_gmi = load(argv[1], "sorvane_gmi.mexa64");
+    mex_function sorvane_rates = load(argv[1], "sorvane_rates.mexa64");
 
     /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
     const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
@@ -176,6 +194,33 @@ int main(int argc, char** argv)
     call("sorvane_gmi sim_num 0", sorvane_gmi, 1, 5, mc_none);
     call("sorvane_gmi repeated label", sorvane_gmi, 1, 6, gmi_repeated);
     call("sorvane_gmi complex Ns", sorvane_gmi, 1, 5, mc_complex);
+
+    /* sorvane_rates: the rule with priors, draws with batches and a cell of
+     * rates, and refusals of its options. */
+    mxArray* probs = mxCreateDoubleMatrix(16, 1, mxREAL);
+    for (int i = 0; i < 16; ++i)
+        mxGetPr(probs)[i] = i < 4 ? 0.1875 : 0.25 / 12;
+    mxArray* rates = mxCreateCellMatrix(1, 2);
+    mxSetCell(rates, 0, mxCreateString("bound"));
+    mxSetCell(rates, 1, mxCreateString("gmi"));
+    mxArray* quadrature = mxCreateString("quadrature");
+    mxArray* draws = mxCreateString("Draws");
+    mxArray* batches = mxCreateString("batches");
+    mxArray* probs_name = mxCreateString("probs");
+    mxArray* rates_name = mxCreateString("rates");
+    mxArray* unknown = mxCreateString("prob");
+    mxArray* four = scalar(4);
+    mxArray* two_probs = mxCreateDoubleMatrix(1, 2, mxREAL);
+    mxGetPr(two_probs)[0] = mxGetPr(two_probs)[1] = 0.5;
+    const mxArray* rates_rule[] = {H, X, np04, Ns2, quadrature, four, probs_name, probs};
+    const mxArray* rates_draws[] = {H, X, np04, Ns2, draws, sim50, batches, four, rates_name, rates};
+    const mxArray* rates_short[] = {H, X, np04, Ns2, quadrature, four, probs_name, two_probs};
+    const mxArray* rates_unknown[] = {H, X, np04, Ns2, unknown, probs};
+    call("sorvane_rates rule 4, shaped QPSK pairs", sorvane_rates, 1, 8, rates_rule);
+    srand(7);
+    call("sorvane_rates seed 7, 4 batches", sorvane_rates, 1, 10, rates_draws);
+    call("sorvane_rates two priors", sorvane_rates, 1, 8, rates_short);
+    call("sorvane_rates unknown option", sorvane_rates, 1, 6, rates_unknown);
     printf("done\n");
     return 0;
 }

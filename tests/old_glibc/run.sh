@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the four Linux plug-ins built here on Debian 11 (glibc 2.31), in the
+# Loads the five Linux plug-ins built here on Debian 11 (glibc 2.31), in the
 # root that make_root.sh keeps in the build folder: a C host built there with
 # its own compiler (the stand-in libmx, a libmex whose error report longjmps
 # as MATLAB's does) makes a fixed list of calls, and its output must be the
@@ -24,7 +24,7 @@ mkdir -p "$inside/src/host/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
 cp -r "$src/host/mex/." "$inside/src/host/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
 cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
-   "$inside/plugins/"
+   "$build/sorvane_rates.mexa64" "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
 chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. timeout 120 ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
@@ -51,6 +51,9 @@ sorvane_seed 0.5: error "seed must be an integer"
 sorvane_gmi sim_num 0: fff8000000000000 (-nan)
 sorvane_gmi repeated label: error "labels must be distinct: labels(3) and labels(10) are both 2"
 sorvane_gmi complex Ns: error "noise_power,Ns,and sim_num must be real"
+sorvane_rates two priors: error "probs must have one element for each of the L = 16 candidates, not 2"
+sorvane_rates unknown option: error "unknown option
+(input 5): the options are draws, quadrature, probs, labels, batches and rates"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"
@@ -68,5 +71,12 @@ seed7=$(grep '^sorvane seed 7' "$work/old.txt" | sed 's/.*: //' | sort -u | wc -
 cat "$work/old.txt"
 [ "$(grep -c '^sorvane_gmi seed 7, reversed labels, per_bit' "$work/old.txt")" -eq 4 ] ||
     { echo "FAIL: sorvane_gmi did not return its four per-bit values"; status=1; }
-[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the four plug-ins load, and every call matches this machine's"
+# The rule: mi, gmi, four per_bit, ngmi, bound, entropy; draws with batches
+# and the cell {'bound', 'gmi'}: gmi, four per_bit, ngmi, bound, entropy,
+# gmi_se, ngmi_se.
+[ "$(grep -c '^sorvane_rates rule 4, shaped QPSK pairs, ' "$work/old.txt")" -eq 9 ] ||
+    { echo "FAIL: sorvane_rates by the rule did not return its nine values"; status=1; }
+[ "$(grep -c '^sorvane_rates seed 7, 4 batches, ' "$work/old.txt")" -eq 10 ] ||
+    { echo "FAIL: sorvane_rates by draws did not return its ten values"; status=1; }
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the five plug-ins load, and every call matches this machine's"
 exit $status

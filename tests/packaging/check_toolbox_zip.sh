@@ -21,16 +21,18 @@ status=0
 got=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 expected="sorvane/Contents.m sorvane/LICENSE sorvane/README.md sorvane/candidate_vectors.m
 sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi_vs_snr_parallel.m
-sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m sorvane/examples/ergodic.m
+sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m sorvane/examples/ergodic.m sorvane/examples/shaping.m
 sorvane/examples/slurm/ergodic_study.m sorvane/examples/slurm/ergodic_slice.m
 sorvane/examples/slurm/ergodic_merge.m sorvane/examples/slurm/ergodic_array.sh
 sorvane/examples/slurm/ergodic_merge.sh sorvane/examples/slurm/submit.sh
 sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sorvane.mexa64
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
 sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64
-sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m"
+sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m
+sorvane/sorvane_rates.m sorvane/sorvane_rates.mexa64 sorvane/candidate_probs.m sorvane/maxwell_boltzmann.m
+sorvane/maxwell_boltzmann_for_entropy.m"
 [ -f "$build/win64/sorvane.mexw64" ] &&
-    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64"
+    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)
 if [ "$got" != "$expected" ]; then
     echo "FAIL: the archive holds"
@@ -51,7 +53,10 @@ OCTAVE_HISTFILE=/dev/null HOME=$work octave-cli --norc --no-history --no-window-
     printf('far apart: %s\n', num2hex(sorvane_gmi(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 10)));
     help sorvane
     help sorvane_floor
-    help sorvane_gmi" >octave.txt 2>&1 || true
+    r = sorvane_rates(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 'quadrature', 4, 'probs', [0.25 0.75]);
+    printf('far apart, shaped: %d\n', abs(r.mi - 0.81127812445913283) < 1e-14 && abs(r.entropy - 0.81127812445913283) < 1e-14);
+    help sorvane_gmi
+    help sorvane_rates" >octave.txt 2>&1 || true
 grep -q "sorvane' is a function from the file $folder/sorvane.mex" octave.txt ||
     { echo "FAIL: the plug-in is not what runs"; status=1; }
 grep -q "bound: 3fd7f2ac21860e22" octave.txt || { echo "FAIL: wrong bound"; status=1; }
@@ -60,6 +65,11 @@ grep -q "Monte Carlo estimate of the mutual information" octave.txt || { echo "F
 grep -q "Closed-form lower bound" octave.txt || { echo "FAIL: help sorvane_floor found no text"; status=1; }
 grep -q "far apart: 3ff0000000000000" octave.txt || { echo "FAIL: sorvane_gmi did not give exactly 1 bit"; status=1; }
 grep -q "Monte Carlo estimate of the BICM rate" octave.txt || { echo "FAIL: help sorvane_gmi found no text"; status=1; }
+# Two points far apart: the MI is the entropy of the priors, 2 - (3/4) log2 3.
+grep -q "far apart, shaped: 1" octave.txt ||
+    { echo "FAIL: sorvane_rates did not give the entropy of the priors"; status=1; }
+grep -q "Every rate of a MIMO channel with a finite alphabet" octave.txt ||
+    { echo "FAIL: help sorvane_rates found no text"; status=1; }
 [ "$status" -eq 0 ] || cat octave.txt
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 echo "$got" | while read -r f; do printf '  %8d %s\n' "$(stat -c %s "$work/unpacked/$f")" "$f"; done

@@ -35,3 +35,17 @@ try
 catch err
   printf('gmi refusal: %s\n', err.message);
 end
+% sorvane_rates: every field, by the rule with priors and by draws with
+% batches, and one refusal.
+r = sorvane_rates(H, X, 0.4, 2, 'quadrature', 6, 'probs', candidate_probs(maxwell_boltzmann(qam(4), 0.5), 2));
+printf('rates quadrature 6, shaped QPSK pairs: %s\n', strjoin(cellfun(@(v) strjoin(cellstr(num2hex(v(:))).', ' '), ...
+       struct2cell(r).', 'UniformOutput', false), ', '));
+sorvane_seed(5);
+r = sorvane_rates(H, X16, 0.1, 2, 'draws', 30, 'batches', 3);
+printf('rates seed 5 16-QAM pairs, batches: %s\n', strjoin(cellfun(@(v) strjoin(cellstr(num2hex(v(:))).', ' '), ...
+       struct2cell(r).', 'UniformOutput', false), ', '));
+try
+  sorvane_rates(H, X, 0.4, 2, 'quadrature', 6, 'probs', [0.5 0.5]);
+catch err
+  printf('rates refusal: %s\n', err.message);
+end

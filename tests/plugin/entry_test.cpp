@@ -8,6 +8,8 @@
 #include "kernels/lower_bound/lower_bound_fast.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "kernels/bit_metric/gmi_fast.h"
+#include "kernels/rates/rates_fast.h"
+#include "tests/support/reference_rates.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 extern "C" void sorvane_gmi_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+extern "C" void sorvane_rates_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 namespace {
 long live_allocations = 0;
@@ -176,6 +179,44 @@ TEST(EntryAllocation, GmiFailedCreationsAreReportedReleasedAndEndTheCall)
                                                "not enough memory for the label-bit sums"}));
 }
 
+TEST(EntryAllocation, RatesFailedCreationsAreReportedReleasedAndEndTheCall)
+{
+    // By draws with batches and by the rule, with priors and labels: every
+    // allocation of the call, the host's struct and its fields among them,
+    // fails once; each failure is reported with what it was for and leaves
+    // nothing behind.
+    sorvane_inputs in;
+    const mx_ptr draws = char_row("draws"), batches = char_row("batches"), quadrature = char_row("quadrature");
+    const mx_ptr probs = char_row("probs"), labels = char_row("labels"), two = real_scalar(2);
+    const mx_ptr p = real_row({0.5, 0.25, 0.125, 0.125}), l = real_row({2, 0, 3, 1});
+    const std::vector<const mxArray*> common = {in.H.get(), in.X.get(), in.noise_power.get(), in.Ns.get(),
+                                                probs.get(), p.get(), labels.get(), l.get()};
+    std::vector<const mxArray*> by_draws = common, by_rule = common;
+    by_draws.insert(by_draws.end(), {draws.get(), in.sim_num.get(), batches.get(), two.get()});
+    by_rule.insert(by_rule.end(), {quadrature.get(), two.get()});
+    target = sorvane_rates_mexFunction;
+    for (const auto& args : {by_draws, by_rule}) {
+        fail_at = 0;
+        const rates_outcome clean = call_rates(counted, args);
+        ASSERT_TRUE(clean.ok && clean.shapes_ok) << clean.error;
+        EXPECT_EQ(live_delta, 0);
+        const long per_call = made_in_call;
+        EXPECT_GT(per_call, 10);
+        for (long n = 1; n <= per_call; ++n) {
+            fail_at = n;
+            stdout_capture capture;
+            const rates_outcome r = call_rates(counted, args);
+            ASSERT_FALSE(r.ok) << "allocation " << n;
+            EXPECT_EQ(capture.finish(), "Standard exception: std::bad_alloc\n") << "allocation " << n;
+            EXPECT_EQ(live_delta, 0) << "allocation " << n << " leaked";
+            EXPECT_EQ(r.error.rfind("not enough memory for ", 0), 0u) << "allocation " << n << ": " << r.error;
+            EXPECT_TRUE(r.names.empty()) << "allocation " << n;
+        }
+    }
+    fail_at = 0;
+    target = mexFunction;
+}
+
 TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
     // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
@@ -302,6 +343,27 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
         ASSERT_TRUE(r.ok) << c.name << ": " << r.error;
         EXPECT_LE(peak_in_call, plan.total() + unplanned) << c.name;
     }
+    target = mexFunction;
+
+    // sorvane_rates by one draw on the first Lr = 1024 candidates (its plain
+    // kernel takes Lr^2 exponentials a draw; arrays of Lr doubles are still
+    // twice `unplanned`), with its priors, labels and per-bit rates.
+    constexpr int Lr = 1024;
+    const mx_ptr Xr = complex_matrix({x.begin(), x.begin() + Lr});
+    const mx_ptr draws = char_row("draws"), one = real_scalar(1);
+    memory_plan rates_plan(PTRDIFF_MAX);
+    rates_plan.add_complex_rows("", Mp, 1);
+    rates_plan.add_complex_rows("", Lr, 1);
+    rates_plan.add("", sizeof(double), {Lr});
+    rates_plan.add("", sizeof(int), {2, Lr});
+    rates_plan.add("", sizeof(double), {10});
+    const std::vector<double> uniform(Lr, 1.0 / Lr);
+    const std::vector<int> identity(Lr, 0);
+    plan_rates(rates_plan, {1, Mp, 1, 10}, {uniform.data(), identity.data(), {1, 0, 0}, {}});
+    target = sorvane_rates_mexFunction;
+    const rates_outcome r = call_rates(counted, {H.get(), Xr.get(), noise_power.get(), Ns.get(), draws.get(), one.get()});
+    ASSERT_TRUE(r.ok) << "sorvane_rates: " << r.error;
+    EXPECT_LE(peak_in_call, rates_plan.total() + unplanned) << "sorvane_rates";
     target = mexFunction;
 
     // The bound's kernel alone, on copies made before it.

@@ -5,6 +5,7 @@
 #include "tests/support/host.h"
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
+#include "tests/support/reference_rates.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 
 #include <cerrno>
@@ -28,6 +29,7 @@ mex_function sorvane() { static mex_function f = load("sorvane.mexa64"); return 
 mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa64"); return f; }
 mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"); return f; }
 mex_function sorvane_gmi() { static mex_function f = load("sorvane_gmi.mexa64"); return f; }
+mex_function sorvane_rates() { static mex_function f = load("sorvane_rates.mexa64"); return f; }
 
 // The arguments of a valid call: 2 x 2 channel, the 16 QPSK pairs.
 struct valid_call {
@@ -287,6 +289,30 @@ TEST(Plugins, EveryFloatingPointEnvironmentGivesThePlainBits)
                 << "sorvane_gmi, " << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power;
             for (std::size_t k = 0; k < expected.per_bit.size(); ++k)
                 EXPECT_TRUE(same_bits(expected.per_bit[k], gmi.second.at(k))) << "sorvane_gmi per_bit, " << env.name;
+            // sorvane_rates with priors that are no power of two, by draws
+            // with batches and by the rule.
+            std::vector<double> probs(c.X.size());
+            double total = 0.0;
+            for (std::size_t i = 0; i < probs.size(); ++i)
+                total += 1.0 + static_cast<double>(i % 5);
+            for (std::size_t i = 0; i < probs.size(); ++i)
+                probs[i] = (1.0 + static_cast<double>(i % 5)) / total;
+            const mx_ptr p = real_row(probs), draws = char_row("draws"), batches = char_row("batches");
+            const mx_ptr quadrature = char_row("quadrature"), probs_name = char_row("probs");
+            // The rule's 3^4 or, with L = 256, 2^4 nodes.
+            const int Q = c.X.size() > 16 ? 2 : 3;
+            const mx_ptr three = real_scalar(3), points = real_scalar(Q);
+            std::srand(5);
+            const rates_outcome by_draws = call_rates(sorvane_rates(), {H.get(), X.get(), np.get(), Ns.get(), draws.get(),
+                                                                        sn.get(), batches.get(), three.get(),
+                                                                        probs_name.get(), p.get()});
+            EXPECT_TRUE(same_rates(by_draws, plain_rates(c.H, c.X, c.noise_power, 2, probs, {}, {c.sim_num, 0, 3}, {}, 5)))
+                << "sorvane_rates by draws, " << env.name << ", L = " << c.X.size() << ": " << by_draws.error;
+            const rates_outcome by_rule = call_rates(sorvane_rates(), {H.get(), X.get(), np.get(), Ns.get(),
+                                                                       quadrature.get(), points.get(), probs_name.get(),
+                                                                       p.get()});
+            EXPECT_TRUE(same_rates(by_rule, plain_rates(c.H, c.X, c.noise_power, 2, probs, {}, {0, Q, 0}, {}, 5)))
+                << "sorvane_rates by the rule, " << env.name << ", L = " << c.X.size() << ": " << by_rule.error;
         }
 }
 
@@ -515,6 +541,80 @@ TEST(Plugins, GmiMatchesThePlainKernelUnderTheSameGenerator)
     }
 }
 
+TEST(Plugins, RatesMatchThePlainKernel)
+{
+    // Every field, by draws (under the same seed) and by the rule, with the
+    // default and given priors and labels and each choice of rates; and a
+    // refusal makes no output.
+    const rows_list h22 = {{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}};
+    rows_list qam16;
+    for (cplx v : unit_qam(16))
+        qam16.push_back({v});
+    std::vector<double> shaped(16);
+    for (int i = 0; i < 16; ++i)
+        shaped[i] = i < 4 ? 0.1875 : 0.25 / 12;
+    const std::vector<int> scrambled16 = {5, 12, 0, 9, 3, 14, 7, 1, 10, 15, 2, 8, 13, 4, 11, 6};
+    const struct {
+        rows_list H, X;
+        double noise_power;
+        int Ns;
+        std::vector<double> probs;
+        std::vector<int> labels;
+        rate_noise noise;
+        rate_choice rates;
+        const char* rates_text;   // the 'rates' option's value, or null
+    } cases[] = {
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, {}, {}, {200, 0, 0}, {}, nullptr},
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, shaped, scrambled16, {200, 0, 10}, {}, nullptr},
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, shaped, {}, {0, 20, 0}, {}, nullptr},
+        {h22, qpsk_pairs(), 0.4, 2, {}, scrambled16, {0, 5, 0}, {false, true, false}, "gmi"},
+        {h22, qpsk_pairs(), 0.4, 2, {}, {}, {60, 0, 4}, {true, false, true}, "bound"},
+    };
+    for (const auto& c : cases) {
+        const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+        const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(c.Ns);
+        std::vector<mx_ptr> owned;
+        std::vector<const mxArray*> args = {H.get(), X.get(), np.get(), Ns.get()};
+        const auto option = [&](const char* name, mx_ptr value) {
+            owned.push_back(char_row(name));
+            args.push_back(owned.back().get());
+            owned.push_back(std::move(value));
+            args.push_back(owned.back().get());
+        };
+        if (c.noise.draws > 0)
+            option("draws", real_scalar(c.noise.draws));
+        else
+            option("quadrature", real_scalar(c.noise.quadrature));
+        if (c.noise.batches > 0)
+            option("batches", real_scalar(c.noise.batches));
+        if (!c.probs.empty())
+            option("probs", real_row(c.probs));
+        if (!c.labels.empty())
+            option("labels", real_row(std::vector<double>(c.labels.begin(), c.labels.end())));
+        if (c.rates_text != nullptr) {
+            // A cell of the rate asked for and, for the bound, the MI too.
+            mx_ptr cell(mxCreateCellMatrix(1, c.rates.mi ? 2 : 1));
+            mxSetCell(cell.get(), 0, mxCreateString(c.rates_text));
+            if (c.rates.mi)
+                mxSetCell(cell.get(), 1, mxCreateString("MI"));
+            option("rates", std::move(cell));
+        }
+        std::srand(1234);
+        const rates_outcome got = call_rates(sorvane_rates(), args);
+        const rates_outcome expected = plain_rates(c.H, c.X, c.noise_power, c.Ns, c.probs, c.labels, c.noise, c.rates,
+                                                   1234);
+        EXPECT_TRUE(same_rates(got, expected)) << "L = " << c.X.size() << ", draws " << c.noise.draws << ", rule "
+                                               << c.noise.quadrature << ": " << got.error;
+    }
+    const valid_call v;
+    const mx_ptr draws = char_row("draws"), probs = char_row("probs"), half = real_row({0.5, 0.5});
+    const rates_outcome refused = call_rates(sorvane_rates(), {v.H.get(), v.X.get(), v.noise_power.get(), v.Ns.get(),
+                                                               draws.get(), v.sim_num.get(), probs.get(), half.get()});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "probs must have one element for each of the L = 16 candidates, not 2");
+    EXPECT_TRUE(refused.names.empty());
+}
+
 TEST(Plugins, TenThousandCallsDoNotGrowMemory)
 {
 #ifdef SORVANE_SANITIZE
@@ -533,8 +633,11 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
         x.push_back({{i & 1 ? 1.0 : -1.0, 0}, {i & 2 ? 1.0 : -1.0, 0}, {i & 4 ? 1.0 : -1.0, 0}, {i & 8 ? 1.0 : -1.0, 0}});
     const mx_ptr H = complex_matrix(h), X = complex_matrix(x);
     const mx_ptr np = real_scalar(0.5), Ns = real_scalar(4), sn = real_scalar(1), bad_ns = real_scalar(9);
+    const mx_ptr draws = char_row("draws"), batches = char_row("batches"), two = real_scalar(2);
     auto run = [&](int calls) {
         for (int c = 0; c < calls; ++c) {
+            call_rates(sorvane_rates(), {H.get(), X.get(), np.get(), Ns.get(), draws.get(), two.get(), batches.get(),
+                                         c % 10 == 0 ? sn.get() : two.get()});
             call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
             call_host(sorvane_gmi(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});

@@ -28,6 +28,10 @@ END
 )
 
 table=$(dirname "$0")/../support/plugins.table
+# The host functions taken at their _730 entry points: those of libmx's map.
+large_array=$(sed -n 's/.*global:\(.*\)/\1/p' "$(dirname "$0")/../../host/mex/libmx.map" | tr -d ';' | tr ' ' '\n' | grep . | sort)
+[ -n "$large_array" ] || fail "no _730 entry points in host/mex/libmx.map"
+large_array_pattern="^\($(echo $large_array | sed 's/ /\\|/g')\)\$"
 plugins=$(grep -v -e '^#' -e '^[[:space:]]*$' "$table" | awk '{print $1}')
 [ -n "$plugins" ] || fail "no plug-ins in $table"
 excuses_used=""
@@ -59,9 +63,11 @@ for plugin in $plugins; do
     # What it takes from libmx.dll and libmex.dll: exactly the host functions
     # the entry point and the kernel call, none missing, none unexpected.
     host=$(echo "$imports" | awk '$1 ~ /^libme?x\.dll$/ {print $2}' | sort | tr '\n' ' ')
-    expected=$(echo $expected | tr ' ' '\n' | sed 's/^mxCreateDoubleMatrix$/&_730/' | sort | tr '\n' ' ')
+    expected=$(echo $expected | tr ' ' '\n' | sed "s/$large_array_pattern/&_730/" | sort | tr '\n' ' ')
     [ "$host" = "$expected" ] || fail "$plugin imports from the host: $host; expected: $expected"
-    case " $host" in *" mxCreateDoubleMatrix "*) fail "$plugin imports the small-array mxCreateDoubleMatrix" ;; esac
+    for name in $large_array; do
+        case " $host" in *" $name "*) fail "$plugin imports the small-array $name" ;; esac
+    done
 
     # The kernels' exp and log are MinGW-w64's own (libmingwex's x87 code),
     # linked in, not the C runtime's.

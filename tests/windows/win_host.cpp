@@ -1,11 +1,12 @@
-// The Windows test host: loads sorvane.mexw64 and sorvane_floor.mexw64
-// from its own folder with the stand-in libmx.dll and libmex.dll it is
-// linked with, and checks what matters on this platform: the refusals, the
-// lower bound bit for bit, sorvane bit for bit against the plain kernel under
-// the same seeded rand(), and the platform's noise range.
+// The Windows test host: loads the .mexw64 plug-ins from its own folder
+// with the stand-in libmx.dll and libmex.dll it is linked with, and checks
+// what matters on this platform: the refusals, the lower bound bit for bit,
+// sorvane, sorvane_gmi and sorvane_rates bit for bit against the plain
+// kernels under the same seeded rand(), and the platform's noise range.
 #include "tests/support/host_calls.h"
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
+#include "tests/support/reference_rates.h"
 #include "noise/noise_source.h"
 
 #include <windows.h>
@@ -201,6 +202,46 @@ int main()
             check(same, std::string("sorvane_gmi bit for bit against the plain kernel") +
                             (with_labels ? ", labels 15..0" : ""));
         }
+    }
+
+    // sorvane_rates: the refusals of its options, and every field bit for
+    // bit against the plain kernel compiled here, by draws with batches under
+    // the same seed and by the rule, with priors.
+    const mex_function sorvane_rates = load("sorvane_rates.mexw64");
+    check(sorvane_rates != nullptr, "sorvane_rates loads");
+    if (sorvane_rates != nullptr) {
+        const mx_ptr draws = char_row("draws"), batches = char_row("Batches"), quadrature = char_row("quadrature");
+        const mx_ptr probs = char_row("probs"), rates = char_row("rates"), floor_name = char_row("floor");
+        const mx_ptr five = real_scalar(5), three = real_scalar(3), half = real_row({0.5, 0.5});
+        std::vector<double> shaped(16);
+        for (int i = 0; i < 16; ++i)
+            shaped[i] = i < 4 ? 0.1875 : 0.25 / 12;
+        const mx_ptr p = real_row(shaped);
+        const struct { std::vector<const mxArray*> args; const char* message; } rates_refusals[] = {
+            {{H.get(), X.get(), np.get(), Ns.get()},
+             "give draws (random noise draws) or quadrature (the Gauss-Hermite rule's points per real dimension)"},
+            {{H.get(), X.get(), np.get(), Ns.get(), draws.get(), sn.get(), quadrature.get(), three.get()},
+             "give one of draws and quadrature, not both"},
+            {{H.get(), X.get(), np.get(), Ns.get(), quadrature.get(), three.get(), probs.get(), half.get()},
+             "probs must have one element for each of the L = 16 candidates, not 2"},
+            {{H.get(), X.get(), np.get(), Ns.get(), quadrature.get(), three.get(), rates.get(), floor_name.get()},
+             "rates must name mi, gmi or bound: a char row vector such as 'mi' or a cell of them"},
+        };
+        for (const auto& r : rates_refusals) {
+            const rates_outcome got = call_rates(sorvane_rates, r.args);
+            check(!got.ok && got.error == r.message && got.names.empty(),
+                  std::string("sorvane_rates refusal \"") + r.message + "\", got \"" + got.error + "\"");
+        }
+        std::srand(4321);
+        const rates_outcome by_draws = call_rates(sorvane_rates, {H.get(), X.get(), np.get(), Ns.get(), draws.get(),
+                                                                  sn.get(), batches.get(), five.get(), probs.get(),
+                                                                  p.get()});
+        check(same_rates(by_draws, plain_rates(h22, qpsk_pairs(), 0.4, 2, shaped, {}, {25, 0, 5}, {}, 4321)),
+              "sorvane_rates by draws bit for bit against the plain kernel: " + by_draws.error);
+        const rates_outcome by_rule = call_rates(sorvane_rates, {H.get(), X.get(), np.get(), Ns.get(),
+                                                                 quadrature.get(), three.get(), probs.get(), p.get()});
+        check(same_rates(by_rule, plain_rates(h22, qpsk_pairs(), 0.4, 2, shaped, {}, {0, 3, 0}, {}, 1)),
+              "sorvane_rates by the rule bit for bit against the plain kernel: " + by_rule.error);
     }
 
     // The platform's generator: RAND_MAX = 32767, the largest modulus

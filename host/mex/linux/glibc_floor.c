@@ -10,11 +10,11 @@
  * resolves to the same-named definition beside it, the forwarder itself (a
  * call that jumps to itself forever).
  *
- * exp and log (default version GLIBC_2.29 from glibc 2.29): the new versions
- * skip the old SVID error handling; exp@GLIBC_2.2.5 and log@GLIBC_2.2.5 are
- * the entry points every x86-64 glibc has, and on glibc 2.28 and newer they
- * return the same values as the new ones (they only add errno handling
- * around the same function). The calls go through the GOT (noplt): one
+ * exp, log and pow (default version GLIBC_2.29 from glibc 2.29): the new
+ * versions skip the old SVID error handling; exp@GLIBC_2.2.5,
+ * log@GLIBC_2.2.5 and pow@GLIBC_2.2.5 are the entry points every x86-64
+ * glibc has, and on glibc 2.28 and newer they return the same values as the
+ * new ones (they only add errno handling around the same function). The calls go through the GOT (noplt): one
  * indirect jump, no lazy binding.
  *
  * pthread_once (default version GLIBC_2.34 from glibc 2.34, when it moved
@@ -50,6 +50,8 @@ double sorvane_exp_2_2_5(double x) SORVANE_NOPLT;
 double sorvane_log_2_2_5(double x) SORVANE_NOPLT;
 __asm__(".symver sorvane_exp_2_2_5, exp@GLIBC_2.2.5");
 __asm__(".symver sorvane_log_2_2_5, log@GLIBC_2.2.5");
+double sorvane_pow_2_2_5(double x, double y) SORVANE_NOPLT;
+__asm__(".symver sorvane_pow_2_2_5, pow@GLIBC_2.2.5");
 
 __attribute__((visibility("hidden"))) double exp(double x)
 {
@@ -59,6 +61,11 @@ __attribute__((visibility("hidden"))) double exp(double x)
 __attribute__((visibility("hidden"))) double log(double x)
 {
     return sorvane_log_2_2_5(x);
+}
+
+__attribute__((visibility("hidden"))) double pow(double x, double y)
+{
+    return sorvane_pow_2_2_5(x, y);
 }
 #endif
 

@@ -12,6 +12,9 @@ extern "C" {
 #endif
 
 typedef enum {
+    mxCELL_CLASS = 1,
+    mxSTRUCT_CLASS = 2,
+    mxCHAR_CLASS = 4,
     mxDOUBLE_CLASS = 6,
     mxSINGLE_CLASS = 7,
     mxINT32_CLASS = 12
@@ -26,6 +29,15 @@ void mxDestroyArray(mxArray* pa);
  * data: a test can present sizes far beyond what it allocated. */
 void mxSetM(mxArray* pa, mwSize m);
 void mxSetN(mxArray* pa, mwSize n);
+/* A 1 x n char row of the text (0 x 0 for ""), an m x n cell of empty
+ * elements and what a host reads of cells and structs. */
+mxArray* mxCreateString(const char* text);
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+void mxSetCell(mxArray* pa, mwIndex i, mxArray* value);
+bool mxIsStruct(const mxArray* pa);
+int mxGetNumberOfFields(const mxArray* pa);
+const char* mxGetFieldNameByNumber(const mxArray* pa, int field);
+mxArray* mxGetFieldByNumber(const mxArray* pa, mwIndex i, int field);
 /* Arrays created through this library and not yet destroyed. */
 size_t stand_in_live_arrays(void);
 
