@@ -140,16 +140,12 @@ void rates_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray*
     read_options(nrhs, prhs, 4, {names, option_count}, v);
     rates_input in = checked_options(v, dim);
 
-    // The priors, the labels and their check's first sightings, the per-bit
-    // rates, the copies and the kernel's arrays, counted before any is
-    // created.
+    // The priors and labels are read first, as the kernel's plan depends on
+    // the priors' support; then the per-bit rates, the copies and the
+    // kernel's arrays are counted before any is created.
     memory_plan plan = machine_memory_plan();
     plan.add(probs_memory, sizeof(double), {dim.L});
     plan.add(labels_memory, sizeof(int), {2, dim.L});
-    plan.add(per_bit_memory, sizeof(double), {dim.m});
-    plan_inputs(plan, c);
-    plan_rates(plan, dims_of(c), in);
-
     std::unique_ptr<double[]> p;
     guarded_creation([&] { p.reset(new double[dim.L]); }, probs_memory);
     if (v[probs] != nullptr) {
@@ -159,14 +155,18 @@ void rates_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray*
             p[i] = 1.0 / dim.L;
     }
     const std::unique_ptr<int[]> l = checked_labels(v[labels], dim.L);
+    in.probs = p.get();
+    in.labels = l.get();
+    plan.add(per_bit_memory, sizeof(double), {dim.m});
+    plan_inputs(plan, c);
+    plan_rates(plan, dims_of(c), in);
+
     std::unique_ptr<double[]> per_bit;
     guarded_creation([&] { per_bit.reset(new double[dim.m]); }, per_bit_memory);
     complex_rows H;
     complex_rows X;
     copy_inputs(c, H, X);
 
-    in.probs = p.get();
-    in.labels = l.get();
     rates_result r;
     r.per_bit = per_bit.get();
     rates_fast(H.get(), X.get(), c.noise_power, dims_of(c), in, r);

@@ -77,6 +77,8 @@ sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5 nan@GLIBC_2
 # oldest entry point as exp and log) and its Newton steps, which stop at a
 # scaled ulp (ldexp)
 pow@GLIBC_2.2.5 ldexp@GLIBC_2.2.5
+# the priors' power of two, which shifts the row sums' skip threshold
+frexp@GLIBC_2.2.5
 # the fast path's checks: the rounding mode, and the glibc whose exp the
 # vector lanes reproduce
 fegetround@GLIBC_2.2.5 gnu_get_libc_version@GLIBC_2.2.5
