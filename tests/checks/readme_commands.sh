@@ -62,6 +62,8 @@ docs/building.md|cmake -S . -B build && cmake --build build|skip: the build this
 docs/building.md|cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake|skip: the build above makes the same cross build in build/win64 (same toolchain file), whose plug-ins the windows_plugins and windows_interface tests check
 docs/python.md|import numpy as np, sorvane|python|assert bound < mi < 8 and 0 < cost and g < 8 and per_bit.shape == (8,) and se > 0, (mi, se, bound, g, cost)
 docs/python.md|import functools|python
+docs/python.md|# SISO 64-QAM with Maxwell-Boltzmann priors|python|assert r.bound < r.mi < 6 and r.gmi <= r.mi + 1e-12 and abs(s.mi - r.mi) < 4 * s.mi_se and r.mi_se is None, (r, s)
+docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/shaping.py|skip: the python_example_shaping test runs it (its assertions: the GMI at most the MI, every MI below log2(1 + SNR))
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/mi_vs_snr.py|sh|echo "$out" | grep -qE '^  sorvane is [0-9.]+ times faster$' && [ -s "$root/mi_vs_snr_py.png" ]
 docs/reproducibility.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
 docs/reproducibility.md|pkg load parallel|skip: needs servers on other machines; tests/octave/test_cluster.m runs the same calls against a server on the loopback address
