@@ -158,6 +158,24 @@ void read_call_labels(const sorvane_labels* labels, int L, int* b, int* first)
     check_distinct_labels(b, L, first, python_names);
 }
 
+// The call's labels and the first sighting of each, which their check
+// needs; planned as 2L ints under labels_memory.
+struct call_labels {
+    std::unique_ptr<int[]> b;
+    std::unique_ptr<int[]> first;
+};
+
+call_labels new_call_labels(const sorvane_labels* labels, int L)
+{
+    call_labels c;
+    guarded_creation([&] {
+        c.b.reset(new int[L]);
+        c.first.reset(new int[L]);
+    }, labels_memory);
+    read_call_labels(labels, L, c.b.get(), c.first.get());
+    return c;
+}
+
 // The workers that a call of sim_num draws can keep busy: at most one for
 // each batch of 8 draws.
 int useful_workers(int workers, int sim_num)
@@ -349,18 +367,13 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
         plan.add(labels_memory, sizeof(int), {2, L});
         plan_gmi(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
         noise.start_crew();
-        std::unique_ptr<int[]> b, first;
-        guarded_creation([&] {
-            b.reset(new int[L]);
-            first.reset(new int[L]);
-        }, labels_memory);
-        read_call_labels(labels, L, b.get(), first.get());
+        const call_labels l = new_call_labels(labels, L);
         complex_rows H, X;
         fill_rows(H, link->H, c.M, c.N, link->N);
         fill_rows(X, link->X, c.K, c.N, link->X_cols);
         {
             private_noise_scope scope(noise.state());
-            *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, b.get(), per_bit, noise.options());
+            *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, l.b.get(), per_bit, noise.options());
         }
         noise.keep();
     });
@@ -389,14 +402,9 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
         std::unique_ptr<double[]> p;
         guarded_creation([&] { p.reset(new double[L]); }, probs_memory);
         read_call_probs(o, L, p.get());
-        std::unique_ptr<int[]> b, first;
-        guarded_creation([&] {
-            b.reset(new int[L]);
-            first.reset(new int[L]);
-        }, labels_memory);
-        read_call_labels(labels, L, b.get(), first.get());
+        const call_labels l = new_call_labels(labels, L);
         in.probs = p.get();
-        in.labels = b.get();
+        in.labels = l.b.get();
         plan_rates(plan, c.k, in, noise.workers());
         noise.start_crew();
         complex_rows H, X;
