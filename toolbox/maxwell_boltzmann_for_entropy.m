@@ -35,8 +35,10 @@ function [p, nu] = maxwell_boltzmann_for_entropy(points, H)
     return;
   end
   e = abs(double(points(:))) .^ 2;
+  % Energies within 1e-12 of the largest energy's scale count as the
+  % smallest: points of one energy up to rounding leave no entropy to reach.
   spread = max(e) - min(e);
-  n0 = sum(e - min(e) <= 1e-12 * max(spread, realmin));
+  n0 = sum(e - min(e) <= 1e-12 * max(max(e), realmin));
   if H <= log2(n0)
     error(['maxwell_boltzmann_for_entropy: H must be above log2(%d) = %.17g, the entropy that the ', ...
            '%d points of the smallest energy approach as nu grows'], n0, log2(n0), n0);
@@ -46,6 +48,10 @@ function [p, nu] = maxwell_boltzmann_for_entropy(points, H)
   lo = 0;
   hi = 1;
   while entropy_at(e, hi / spread) > H
+    if ~isfinite(2 * hi / spread)
+      error('maxwell_boltzmann_for_entropy: H = %.17g lies too close above log2(%d) = %.17g for any finite nu', ...
+            H, n0, log2(n0));
+    end
     lo = hi;
     hi = 2 * hi;
   end

@@ -66,6 +66,14 @@ def test_maxwell_boltzmann_for_entropy_at_the_ends():
     # Points of one energy leave no entropy below log2(n) to reach.
     with pytest.raises(ValueError, match=r"above log2\(4\) = 2.0"):
         sorvane.maxwell_boltzmann_for_entropy([1, -1, 1j, -1j], 1.5)
+    # Nor do energies equal up to rounding; and an H just above the limit
+    # that the entropy's rounding never reaches is refused, not run to nu = inf.
+    with pytest.raises(ValueError, match=r"above log2\(4\) = 2.0"):
+        sorvane.maxwell_boltzmann_for_entropy([1, -1, 1j, -(1 + 2.0 ** -52)], 1.6)
+    H = math.log2(11) + float(np.spacing(math.log2(11)))
+    with pytest.raises(ValueError, match=r"^maxwell_boltzmann_for_entropy: H = 3.4594316186372978 lies too close above "
+                                         r"log2\(11\) = 3.4594316186372973 for any finite nu$"):
+        sorvane.maxwell_boltzmann_for_entropy([1] * 11 + [2], H)
 
 
 @pytest.mark.parametrize("size, N", [(4, 1), (4, 3), (8, 2), (3, 4)])

@@ -22,8 +22,8 @@ if TYPE_CHECKING:
 
     from numpy.typing import ArrayLike, NDArray
 
-# Points whose energy lies within this fraction of the energies' spread
-# of the least count as the least (maxwell_boltzmann_for_entropy.m's rule).
+# Points whose energy lies within this fraction of the largest energy of
+# the least count as the least (maxwell_boltzmann_for_entropy.m's rule).
 _LEAST_ENERGY_TOLERANCE = 1e-12
 # The bisection's largest number of halvings (the toolbox's).
 _HALVINGS = 200
@@ -102,8 +102,9 @@ def maxwell_boltzmann_for_entropy(points: ArrayLike, H: SupportsFloat) -> Tuple[
 
     The entropy h(nu) falls from log2(n) at nu = 0 (n points) towards
     log2(n0) as nu grows, n0 the number of points of least energy (within
-    1e-12 of the energies' spread s); H must lie above log2(n0) and at most
-    log2(n). H = log2(n) gives nu = 0. Otherwise nu = t / s, with t found
+    1e-12 of the largest energy); H must lie above log2(n0) and at most
+    log2(n). H = log2(n) gives nu = 0. Otherwise nu = t / s, s the largest energy less
+    the least, with t found
     by bisection on the scaled h(t / s): hi = 1, doubled (and lo set to
     the last hi) while h(hi / s) > H; then up to 200 halvings of [lo, hi]
     until the midpoint no longer lies strictly inside, keeping h > H at lo;
@@ -119,13 +120,16 @@ def maxwell_boltzmann_for_entropy(points: ArrayLike, H: SupportsFloat) -> Tuple[
         return maxwell_boltzmann(c, 0.0), 0.0
     e = _energies(c)
     spread = float(e.max() - e.min())
-    least = int(np.count_nonzero(e - e.min() <= _LEAST_ENERGY_TOLERANCE * max(spread, sys.float_info.min)))
+    least = int(np.count_nonzero(e - e.min() <= _LEAST_ENERGY_TOLERANCE * max(float(e.max()), sys.float_info.min)))
     if target <= math.log2(least):
         raise ValueError(f"maxwell_boltzmann_for_entropy: H must lie above log2({least}) = {math.log2(least)!r}, "
                          f"the entropy that the {least} points of least energy approach as nu grows, "
                          f"not {target!r}")
     lo, hi = 0.0, 1.0
     while _entropy(e, hi / spread) > target:
+        if not math.isfinite(2.0 * hi / spread):
+            raise ValueError(f"maxwell_boltzmann_for_entropy: H = {target!r} lies too close above "
+                             f"log2({least}) = {math.log2(least)!r} for any finite nu")
         lo, hi = hi, 2.0 * hi
     for _ in range(_HALVINGS):
         mid = (lo + hi) / 2.0
