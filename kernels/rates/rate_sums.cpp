@@ -5,6 +5,7 @@
 #include "kernels/common/steps.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -23,11 +24,11 @@ double standard_error(const double* v, int B, int c)
 {
     double sum = 0.0;
     for (int b = 0; b < B; ++b)
-        sum = sum + v[3 * b + c];
+        sum = sum + v[3 * static_cast<std::ptrdiff_t>(b) + c];
     const double mean = sum / B;
     double squares = 0.0;
     for (int b = 0; b < B; ++b) {
-        const double d = v[3 * b + c] - mean;
+        const double d = v[3 * static_cast<std::ptrdiff_t>(b) + c] - mean;
         squares = squares + d * d;
     }
     return std::sqrt(squares / (static_cast<double>(B) * (B - 1.0)));
@@ -42,7 +43,8 @@ prior_entropies entropies_of(const double* p, const int* labels, int L, int m, b
     double sum = 0.0;
     for (int i = 0; i < L; ++i)
         sum = entropy_term(sum, p[i]);
-    h.H = -sum / ln2;
+    // 0 - x, not -x: a point mass's entropy is +0.
+    h.H = 0.0 - sum / ln2;
     for (int k = 0; bits && k < m; ++k) {
         double ones = 0.0;
         double zeros = 0.0;
@@ -52,7 +54,7 @@ prior_entropies entropies_of(const double* p, const int* labels, int L, int m, b
             else
                 zeros = zeros + p[i];
         }
-        h.bit[k] = -entropy_term(entropy_term(0.0, zeros), ones) / ln2;
+        h.bit[k] = 0.0 - entropy_term(entropy_term(0.0, zeros), ones) / ln2;
     }
     return h;
 }
@@ -64,7 +66,7 @@ rate_values rates_of_sums(const rate_sums& s, const prior_entropies& h, int m, i
     const double nan = std::nan("");
     rate_values r = {nan, nan, nan};
     if (c.mi)
-        r.mi = -((s.E / s.W + s.A / s.W) / (static_cast<double>(T) * ln2));
+        r.mi = 0.0 - (s.E / s.W + s.A / s.W) / (static_cast<double>(T) * ln2);
     if (c.gmi) {
         double hb = 0.0;
         for (int k = 0; k < m; ++k)
@@ -123,9 +125,10 @@ void rate_accumulator::close_batch()
 {
     double per_bit[label_bits_max];
     const rate_values r = rates_of_sums(batch_, h_, m_, T_, choice_, per_bit);
-    batch_rates_[3 * b_] = r.mi;
-    batch_rates_[3 * b_ + 1] = r.gmi;
-    batch_rates_[3 * b_ + 2] = r.ngmi;
+    const std::ptrdiff_t at = 3 * static_cast<std::ptrdiff_t>(b_);
+    batch_rates_[at] = r.mi;
+    batch_rates_[at + 1] = r.gmi;
+    batch_rates_[at + 2] = r.ngmi;
     batch_ = rate_sums();
     ++b_;
     if (b_ < noise_.batches)

@@ -12,7 +12,7 @@
 //   A = sum_t omega_t a_t,  a_t = sum_i p_i l_i(t),
 //   E = sum_t omega_t e_t,  e_t = |n_t|^2,
 //   G_k = sum_t omega_t g_tk,  g_tk = sum_i p_i (l_i(t) - l_ik(t)),
-//   mi = -((E/W + A/W) / (T ln 2)),
+//   mi = 0 - (E/W + A/W) / (T ln 2),
 //   per_bit[k] = H(B_k) - (G_k/W) / ln 2,
 //   gmi = ((H(p) - sum_k H(B_k)) + sum_k per_bit[k]) / T,
 //   ngmi = 1 - (H(p) - T gmi) / m,

@@ -186,7 +186,7 @@ for k = 1:rows(links)
               'link %d with the uniform priors given and scrambled labels', k);
 end
 
-% A point mass: MI, GMI and the entropy exactly 0 whatever the noise; a
+% A point mass: MI about 0, GMI and the entropy exactly +0 whatever the noise; a
 % candidate of probability 0 takes no part: four of eight candidates at 0
 % give the bits of the other four alone.
 for k = [1 6 16]
@@ -194,7 +194,7 @@ for k = [1 6 16]
   p(k) = 1;
   for noise = {{'draws', 50}, {'quadrature', 4}}
     r = sorvane_rates(H, X, 0.4, 2, noise{1}{:}, 'probs', p);
-    expect_true(abs(r.mi) < 1e-14 && r.gmi == 0 && r.entropy == 0 && all(r.per_bit == 0), ...
+    expect_true(abs(r.mi) < 1e-14 && r.gmi == 0 && r.entropy == 0 && 1 / r.entropy == Inf && all(r.per_bit == 0), ...
                 'point mass on %d: mi %.17g gmi %.17g', k, r.mi, r.gmi);
   end
 end
