@@ -4,6 +4,9 @@
 
 #include "core/complex_rows.h"
 
+// The most label bits a call can have: L = 2^m < 2^31.
+constexpr int most_label_bits = 30;
+
 // What the entry point derives from the host's sizes M x N (chnl_eq), K
 // (rows of sym_mod_mat) and the truncated Ns, in this order:
 // bits = trunc(ln K / ln 2) / N, T = N / Ns, Nr = M / T.

@@ -123,7 +123,7 @@ void rate_accumulator::add(double omega, double e, double a, const double* g)
 
 void rate_accumulator::close_batch()
 {
-    double per_bit[label_bits_max];
+    double per_bit[most_label_bits];
     const rate_values r = rates_of_sums(batch_, h_, m_, T_, choice_, per_bit);
     const std::ptrdiff_t at = 3 * static_cast<std::ptrdiff_t>(b_);
     batch_rates_[at] = r.mi;

@@ -4,14 +4,12 @@
 // kernels/rates/rates.h writes them.
 #pragma once
 
+#include "core/dimensions.h"
 #include "core/memory_plan.h"
 #include "kernels/rates/rates.h"
 
 #include <cstdint>
 #include <memory>
-
-// m < 31 (the candidate count stays below 2^31).
-constexpr int label_bits_max = 30;
 
 // H(p) and H(B_k) for k < m, in bits: -(sum p ln p)/ln 2 over the p > 0 in
 // increasing index from +0; the probabilities of B_k = 1 and of B_k = 0 are
@@ -19,7 +17,7 @@ constexpr int label_bits_max = 30;
 // bits false (no labels), H(B_k) is not formed.
 struct prior_entropies {
     double H = 0.0;
-    double bit[label_bits_max] = {};
+    double bit[most_label_bits] = {};
 };
 prior_entropies entropies_of(const double* p, const int* labels, int L, int m, bool bits);
 
@@ -29,7 +27,7 @@ struct rate_sums {
     double A = 0.0;
     double E = 0.0;
     double W = 0.0;
-    double G[label_bits_max] = {};
+    double G[most_label_bits] = {};
 };
 
 // mi, gmi (with per_bit[m]) and ngmi of a set of sums, those the choice asks

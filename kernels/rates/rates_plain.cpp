@@ -82,8 +82,8 @@ void rates_of_table(const complex_row_matrix s, int L, int Mp, int m, int T, con
             scaled_weights(Q, w, w);
         }
         const std::int64_t count = Q > 0 ? quadrature_node_count(Q, Mp) : in.noise.draws;
-        double s_k[label_bits_max];
-        double g[label_bits_max];
+        double s_k[most_label_bits];
+        double g[most_label_bits];
         for (std::int64_t t = 0; t < count; ++t) {
             double omega = 1.0;
             if (Q > 0)

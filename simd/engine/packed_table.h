@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/complex_rows.h"
+#include "core/dimensions.h"
 #include "core/memory_plan.h"
 
 #include <memory>
@@ -27,9 +28,6 @@ struct packed_table {
     const double* probs = nullptr;
     int prior_exponent = 0;
 };
-
-// The most label bits a call can have: L = 2^m < 2^31.
-constexpr int most_label_bits = 30;
 
 // The candidates' label bits in the packed table's layout, for the
 // bit-metric kernel: bit[k * stride + i] is 1.0 where bit k of candidate i's
