@@ -48,26 +48,14 @@ double lower_bound_fast(complex_row_matrix H, complex_row_matrix X, double noise
     guarded_creation([&] { inner.reset(new double[2 * static_cast<std::ptrdiff_t>(table.stride)]); },
                      inner_sums_memory);
     const simd_path path = o.path == simd_path::automatic ? choose_simd_path(static_cast<double>(L) * L) : o.path;
-    // The culling engine where it may be taken and pays (see
-    // simd/culling/cull_choice.h), its index in the normalised channel's frame.
-    bool culls = false;
+    // The culling engine's index, where it may be taken, in the normalised
+    // channel's frame.
     cull_index index;
-    if (build_call_index(o.engine, table, H, dim.Np, index)) {
-        const auto cull_sums = engines_of(path).cull_bound;
-        culls = o.engine == sum_engine::culling;
-        if (!culls) {
-            const cull_sample sample = probe_sample(sampled_walks(cull_bound_groups(L), cull_bound_lanes), L, row_sum_work_per_pair(false, Mp));
-            cull_stats probe;
-            const bool complete = cull_sums(index, table, inner.get(), &sample, &probe);
-            culls = culling_pays(complete, probe, sample);
-        }
-        if (culls)
-            cull_sums(index, table, inner.get(), nullptr, nullptr);
-    }
+    const bool indexed = build_call_index(o.engine, table, H, dim.Np, index);
+    const sum_engine taken =
+        bound_inner_sums(engines_of(path), table, indexed ? &index : nullptr, o.engine, inner.get());
     if (o.chosen != nullptr)
-        *o.chosen = culls ? sum_engine::culling : sum_engine::row_sums;
-    if (!culls)
-        engines_of(path).rows_bound(table, inner.get(), inner.get() + table.stride);
+        *o.chosen = taken;
 
     double total = 0.0;
     for (int i = 0; i < L; ++i)

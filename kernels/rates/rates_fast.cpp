@@ -259,24 +259,10 @@ double bound_part(const rates_call& r, sum_engine* chosen)
                      inner_sums_memory);
     const simd_path path =
         r.o.path == simd_path::automatic ? choose_simd_path(static_cast<double>(Ls) * Ls) : r.o.path;
-    const engine_set& e = engines_of(path);
-    bool culls = false;
-    if (r.indexed) {
-        culls = r.o.engine == sum_engine::culling;
-        if (!culls) {
-            const cull_sample sample = probe_sample(sampled_walks(cull_bound_groups(Ls), cull_bound_lanes), Ls,
-                                                    row_sum_work_per_pair(false, r.Mp));
-            cull_stats probe;
-            const bool complete = e.cull_bound(r.index, table, inner.get(), &sample, &probe);
-            culls = culling_pays(complete, probe, sample);
-        }
-        if (culls)
-            e.cull_bound(r.index, table, inner.get(), nullptr, nullptr);
-    }
+    const sum_engine taken =
+        bound_inner_sums(engines_of(path), table, r.indexed ? &r.index : nullptr, r.o.engine, inner.get());
     if (chosen != nullptr)
-        *chosen = culls ? sum_engine::culling : sum_engine::row_sums;
-    if (!culls)
-        e.rows_bound(table, inner.get(), inner.get() + table.stride);
+        *chosen = taken;
     const double* p = r.c.p.get();
     double total = 0.0;
     for (int i = 0; i < Ls; ++i)

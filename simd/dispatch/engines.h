@@ -32,6 +32,10 @@
 #include "simd/dispatch/simd_path.h"
 #include "simd/engine/packed_table.h"
 
+// (simd/culling/cull_choice.h, not included here: the per-instruction-set
+// files include this header and compile no inline code of the choice)
+enum class sum_engine;
+
 struct engine_set {
     void (*rows_mc)(const packed_table& S, int D, const double* n_re, const double* n_im, double* sums,
                     double* floors);
@@ -52,6 +56,13 @@ struct engine_set {
 
 // The entries of a path (automatic is not a path: choose one first).
 const engine_set& engines_of(simd_path path);
+
+// The bound's inner sums of every row of S (2 * S.stride doubles: the sums,
+// then the row sums' ceilings), by e's culling engine where an index is
+// given and `engine` names culling or the probe finds that it pays
+// (cull_choice.h), else by its row sums; returns the engine taken.
+sum_engine bound_inner_sums(const engine_set& e, const packed_table& S, const cull_index* index, sum_engine engine,
+                            double* inner);
 
 // One set per file of simd/targets/, each named after its path.
 extern const engine_set engines_generic;
