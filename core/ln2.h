@@ -6,6 +6,10 @@
 // The double nearest ln 2 (0x3FE62E42FEFA39EF).
 constexpr double ln_2 = 0.6931471805599453;
 
+// kappa = 1/ln 2 - 1 rounded in double (0.4426950408889634): what the lower
+// bound takes off for each receive dimension.
+inline double bound_kappa() { return 1.0 / ln_2 - 1.0; }
+
 // The ln 2 by which the Monte Carlo and the bit-metric results are divided:
 // log(2.0) of the platform's math library, so that a result is formed with
 // that library's log throughout. glibc's log is correctly rounded at 2, so

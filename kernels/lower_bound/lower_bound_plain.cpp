@@ -9,8 +9,7 @@
 double lower_bound_result(double total, int L, int Ns, int Nr, int T, int bits)
 {
     const double ln2 = ln_2;
-    // 1/ln 2 - 1 rounded in double: 0.4426950408889634.
-    const double kappa = 1.0 / ln2 - 1.0;
+    const double kappa = bound_kappa();
     const double A = static_cast<double>(Ns * bits) - static_cast<double>(Nr) * kappa;
     const double B = (total / static_cast<double>(L)) / (static_cast<double>(T) * ln2);
     return A - B;
@@ -32,15 +31,8 @@ double lower_bound_of_table(const complex_row_matrix s, int L, int Mp, int Ns, i
     double total = 0.0;
     for (int i = 0; i < L; ++i) {
         double inner = 0.0;
-        for (int j = 0; j < L; ++j) {
-            double d = 0.0;
-            for (int k = 0; k < Mp; ++k) {
-                const double dr = s[i][k].real() - s[j][k].real();
-                const double di = s[i][k].imag() - s[j][k].imag();
-                d = d + (di * di + dr * dr);
-            }
-            inner = inner + std::exp(-0.5 * d);
-        }
+        for (int j = 0; j < L; ++j)
+            inner = inner + std::exp(-0.5 * bound_distance(s[i], s[j], Mp));
         total = total + std::log(inner);
     }
     return lower_bound_result(total, L, Ns, Nr, T, bits);

@@ -84,9 +84,7 @@ rate_values rates_of_sums(const rate_sums& s, const prior_entropies& h, int m, i
 
 double bound_of_total(double total, int Mp, int T)
 {
-    // 1/ln 2 - 1 rounded in double: 0.4426950408889634, as the bound of sorvane_floor.
-    const double kappa = 1.0 / ln_2 - 1.0;
-    return (-(total / ln_2) - static_cast<double>(Mp) * kappa) / T;
+    return (-(total / ln_2) - static_cast<double>(Mp) * bound_kappa()) / T;
 }
 
 rate_accumulator::rate_accumulator(const rate_noise& noise, int m, int T, const rate_choice& c,

@@ -3,6 +3,7 @@
 #include "core/dimensions.h"
 #include "core/received_table.h"
 #include "kernels/common/steps.h"
+#include "kernels/lower_bound/lower_bound_plain.h"
 #include "kernels/rates/rate_sums.h"
 #include "noise/gauss_hermite.h"
 
@@ -52,15 +53,8 @@ double bound_total_of_table(const complex_row_matrix s, const double* p, int L, 
             continue;
         double inner = 0.0;
         for (int j = 0; j < L; ++j) {
-            if (!(p[j] > 0.0))
-                continue;
-            double d = 0.0;
-            for (int k = 0; k < Mp; ++k) {
-                const double dr = s[i][k].real() - s[j][k].real();
-                const double di = s[i][k].imag() - s[j][k].imag();
-                d = d + (di * di + dr * dr);
-            }
-            inner = inner + p[j] * std::exp(-0.5 * d);
+            if (p[j] > 0.0)
+                inner = inner + p[j] * std::exp(-0.5 * bound_distance(s[i], s[j], Mp));
         }
         total = total + p[i] * std::log(inner);
     }
