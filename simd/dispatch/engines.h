@@ -5,7 +5,12 @@
 // n_re[u * S.Mp + k], n_im[u * S.Mp + k]; its sums in sums[u * S.stride + i]),
 // the bound's inner sums, and the bit-metric sums of D draws (m + 1 sums a
 // row and draw, in sums[(u * (m + 1) + c) * S.stride + i]: c = 0 the total,
-// 1 + k those of label bit k). sums, and the work arrays floors (the Monte
+// 1 + k those of label bit k), and the posterior moments of D draws (1 + 2 N'
+// sums a row and draw, in sums[(u * (1 + 2 N') + c) * S.stride + i]: c = 0 the
+// total s_i, 1 + 2k and 2 + 2k the real and imaginary parts of u_ik, the
+// candidates x in the packed table X of N' = X.Mp dimensions and S's stride;
+// a term is left out only past the distance d0, see simd/rowsums/moments.h).
+// sums, and the work arrays floors (the Monte
 // Carlo and bit-metric argument floors) and ceilings (the bound's distance
 // ceilings), hold D * S.stride doubles (S.stride for the bound; the
 // bit-metric sums D * (m + 1) * S.stride). The padded rows' sums are of no use.
@@ -42,6 +47,8 @@ struct engine_set {
     void (*rows_bound)(const packed_table& S, double* sums, double* ceilings);
     void (*rows_gmi)(const packed_table& S, const packed_label_bits& B, int D, const double* n_re,
                      const double* n_im, double* sums, double* floors);
+    void (*rows_moments)(const packed_table& S, const packed_table& X, int D, const double* n_re,
+                         const double* n_im, double d0, double* sums);
     bool (*cull_mc)(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im,
                     double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats);
     bool (*cull_bound)(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,

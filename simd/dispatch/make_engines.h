@@ -9,6 +9,7 @@
 #include "simd/culling/cull_walk.h"
 #include "simd/rowsums/bit_metric.h"
 #include "simd/rowsums/bound.h"
+#include "simd/rowsums/moments.h"
 #include "simd/rowsums/monte_carlo.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr engine_set make_engines()
     return {mc_sums<V, E>,
             bound_sums<V, E>,
             gmi_sums<V, E>,
+            moment_sums<V, E>,
             mc_cull_sums<V, E>,
             bound_cull_sums<V, E>,
             gmi_cull_sums<V, E>,

@@ -45,3 +45,21 @@ bool exp_lanes_match_platform(void (*lanes)(const double* x, double* y, int n))
     }
     return same;
 }
+
+double underflow_distance()
+{
+    if (!glibc_exp_algorithm())
+        return HUGE_VAL;
+    // The platform's exp through a pointer the compiler cannot see through,
+    // so that nothing is folded at compile time.
+    double (*volatile platform_exp)(double) = std::exp;
+    double (*const f)(double) = platform_exp;
+    const double checked[] = {underflow_distance_bound, 746.5, 800.0, 1000.0, 1023.9999999999999, 1024.0};
+    const double zero = 0.0;
+    for (const double d : checked) {
+        const double y = f(-d);
+        if (std::memcmp(&y, &zero, sizeof y) != 0)
+            return HUGE_VAL;
+    }
+    return underflow_distance_bound;
+}
