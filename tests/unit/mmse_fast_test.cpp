@@ -207,8 +207,15 @@ TEST(MmseFast, NonFiniteTablesGiveThePlainBits)
     for (const change& ch : changes) {
         problem p = clean.p;
         (ch.in_H ? p.H : p.X)[ch.r][ch.k] = ch.value;
-        if (std::string(ch.name) == "-1e308 in X")
+        // +-1e308 under a channel of 1e-10: the table stays finite, the
+        // candidates' difference overflows, and the plain sums take
+        // exp(-inf) * inf = NaN.
+        if (std::string(ch.name) == "-1e308 in X") {
             p.X[2][0] = {1e308, 0.0};
+            for (auto& row : p.H)
+                for (cplx& h : row)
+                    h *= 1e-10;
+        }
         const mmse_out want = run(p, clean.k, 0.1, 3, true);
         for (simd_path path : every_simd_path()) {
             fast_options o;
