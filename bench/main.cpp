@@ -32,6 +32,10 @@
 //                          sorvane_gmi's plus sorvane_floor's, paired on the
 //                          same draws, against the speed targets; --snr dB
 //                          for those SNRs alone
+//   kernel_bench --mmse    the MMSE kernel against sorvane's shipped kernel,
+//                          paired on the same draws, against the speed
+//                          target, with the plain MMSE kernel's bits
+//                          checked; --snr dB for those SNRs alone
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
@@ -58,6 +62,7 @@ const mode modes[] = {
     {&bench_options::calibrate, false, calibrate_mode},
     {&bench_options::gmi, true, gmi_mode},
     {&bench_options::rates, true, rates_mode},
+    {&bench_options::mmse, true, mmse_mode},
     {&bench_options::large, true, large_mode},
     {nullptr, true, table_mode},
 };
@@ -72,6 +77,7 @@ const struct {
     {"--calibrate", &bench_options::calibrate},
     {"--gmi", &bench_options::gmi},
     {"--rates", &bench_options::rates},
+    {"--mmse", &bench_options::mmse},
 };
 
 // --sse2, --scalar and --generic force the fast kernels' path; the SSE2
@@ -131,7 +137,7 @@ int main(int argc, char** argv)
     o.path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a)
         if (!read_argument(argc, argv, a, o)) {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--rates] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--rates] [--mmse] [--large] [--rounds N] [--snr dB]... [--only NAME]"
                                  " [--sse2 | --scalar | --generic]"
                                  " | --calibrate\n");
             return 2;

@@ -16,6 +16,9 @@ int gmi_mode(const bench_options& o);
 // The rates kernel against the uniform kernels, paired.
 int rates_mode(const bench_options& o);
 
+// The MMSE kernel against sorvane's, paired.
+int mmse_mode(const bench_options& o);
+
 // The engines' costs behind the automatic choice; with o.gmi the bit metric's.
 int calibrate_mode(const bench_options& o);
 
