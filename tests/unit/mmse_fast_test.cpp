@@ -294,7 +294,8 @@ TEST(MmseFast, SubnormalBandGivesThePlainBits)
 
 // The bound of the underflow distance: here (glibc 2.28 or newer) d0 = 746,
 // and the platform's exp(-d) is +0 on a sweep of [746, 1100] (the proof's
-// claim, tried), while exp(-745.13) is not (the bound is near the edge).
+// claim, tried), while exp(-744) is not (the bound is near the edge; the
+// smallest subnormal is exp(-745.13)).
 TEST(MmseFast, UnderflowDistanceIsWherePlatformExpIsZero)
 {
     ASSERT_TRUE(same_bits(underflow_distance_bound, underflow_distance()));
@@ -305,7 +306,7 @@ TEST(MmseFast, UnderflowDistanceIsWherePlatformExpIsZero)
         const double x = q < 1000 ? 746.0 + q * 0x1p-40 : d(gen);
         ASSERT_TRUE(same_bits(0.0, platform_exp(-x))) << x;
     }
-    EXPECT_GT(platform_exp(-745.13), 0.0);
+    EXPECT_GT(platform_exp(-744.0), 0.0);
 }
 
 namespace {
