@@ -48,6 +48,18 @@ bool differences_finite(const packed_table& X)
     return true;
 }
 
+// The path of the moments: a vector exp's path where its wide form gives
+// the platform's bits, else its twin with the scalar exp.
+simd_path moments_path(simd_path path)
+{
+#if SORVANE_X86_PATHS
+    if ((path == simd_path::sse2_vexp || path == simd_path::avx2_fma_vexp) &&
+        !exp_wide_lanes_match_platform(engines_of(path).exp_wide))
+        return simd_path::sse2;
+#endif
+    return path;
+}
+
 // One worker's space: its batch space, the moment sums of D draws, and a
 // row's u and m.
 struct mmse_worker {
@@ -167,7 +179,7 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
     std::unique_ptr<double[]> a;
     guarded_creation([&] { a.reset(new double[chunk]); }, row_sums_memory);
     std::unique_ptr<std::complex<double>[]> F_chunk = new_values(chunk * cells);
-    const simd_path path = call_path(o.path, L, sim_num);
+    const simd_path path = moments_path(call_path(o.path, L, sim_num));
     const auto moment_sums = engines_of(path).rows_moments;
     const double d0 = underflow_distance();
     const std::unique_ptr<mmse_worker[]> crew = new_crew(workers, D, Mp, Np, table.stride);

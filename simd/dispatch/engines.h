@@ -23,7 +23,10 @@
 //
 // exp lanes: y[i] = exp(x[i]) for i < n, n a multiple of 4, by the path's
 // exp: exp for any x; exp_nonpositive, the kernels' form, for x <= 0 or NaN
-// alone; exp_minus gives exp(-d) of 0 <= d < 512 alone.
+// alone; exp_minus gives exp(-d) of 0 <= d < 512 alone; exp_wide, the
+// moments' form, for -1024 <= x <= 0 or NaN alone, the algorithm's special
+// case of -1024 < x <= -512 in lanes too, which gives the platform's bits
+// where exp_wide_lanes_match_platform says so (simd/exp/self_check.h).
 //
 // On a table whose every entry is finite, with finite noise, and in
 // round-to-nearest, every entry gives the plain kernels' bits, on a CPU
@@ -59,6 +62,7 @@ struct engine_set {
     void (*exp)(const double* x, double* y, int n);
     void (*exp_nonpositive)(const double* x, double* y, int n);
     void (*exp_minus)(const double* d, double* y, int n);
+    void (*exp_wide)(const double* x, double* y, int n);
 };
 
 // The entries of a path (automatic is not a path: choose one first).

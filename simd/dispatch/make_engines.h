@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class exp_form { any, nonpositive, minus };
+enum class exp_form { any, nonpositive, minus, wide };
 
 // y = exp(x) (exp(-x) for the minus form) in groups of V::width.
 template <class V, class E, exp_form F>
@@ -24,6 +24,7 @@ void exp_entry(const double* x, double* y, int n)
         const typename V::reg a = V::load(x + i);
         V::store(y + i, F == exp_form::any           ? E::exp_any(a)
                         : F == exp_form::nonpositive ? E::exp(a)
+                        : F == exp_form::wide        ? E::exp_wide(a)
                                                      : E::exp_minus_in_range(a));
     }
 }
@@ -40,7 +41,8 @@ constexpr engine_set make_engines()
             gmi_cull_sums<V, E>,
             exp_entry<V, E, exp_form::any>,
             exp_entry<V, E, exp_form::nonpositive>,
-            exp_entry<V, E, exp_form::minus>};
+            exp_entry<V, E, exp_form::minus>,
+            exp_entry<V, E, exp_form::wide>};
 }
 
 } // namespace

@@ -25,11 +25,12 @@ inline int exp_x4_special_lanes(__m256d x)
     return _mm256_movemask_pd(in) ^ 0xf;
 }
 
-// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
-// of x, as exp of the exact negation -x: fma(-x, c, s) = -(x c) + s and
-// fma(k, c, -x) = k c - x are the same fused operations on a non-NaN x.
+// The algorithm's tmp and scale bits sbits of the lanes (exp(x) = scale +
+// scale tmp on the main path). With Minus, those of -x, as of the exact
+// negation -x: fma(-x, c, s) = -(x c) + s and fma(k, c, -x) = k c - x are
+// the same fused operations on a non-NaN x.
 template <bool Minus = false>
-SORVANE_ALWAYS_INLINE __m256d exp_x4_main(__m256d x)
+SORVANE_ALWAYS_INLINE void exp_x4_parts(__m256d x, __m256d& tmp, __m256i& sbits)
 {
     using namespace exp_algorithm;
     __m256d kd = Minus ? _mm256_fnmadd_pd(x, _mm256_set1_pd(inv_ln2_n), _mm256_set1_pd(shift))
@@ -51,14 +52,24 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_main(__m256d x)
     const __m256d a = _mm256_castsi256_pd(_mm256_set_m128i(pair(k[2]), pair(k[0])));   // t0 s0 | t2 s2
     const __m256d b = _mm256_castsi256_pd(_mm256_set_m128i(pair(k[3]), pair(k[1])));   // t1 s1 | t3 s3
     const __m256d tail = _mm256_unpacklo_pd(a, b);
-    const __m256i sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(a, b)), _mm256_slli_epi64(ki, 45));
+    sbits = _mm256_add_epi64(_mm256_castpd_si256(_mm256_unpackhi_pd(a, b)), _mm256_slli_epi64(ki, 45));
     __m256d t = _mm256_add_pd(r, tail);
     const __m256d r2 = _mm256_mul_pd(r, r);
     const __m256d p23 = _mm256_fmadd_pd(r, _mm256_set1_pd(c3), _mm256_set1_pd(c2));
     const __m256d p45 = _mm256_fmadd_pd(r, _mm256_set1_pd(c5), _mm256_set1_pd(c4));
     t = _mm256_fmadd_pd(p23, r2, t);
     const __m256d r4 = _mm256_mul_pd(r2, r2);
-    const __m256d tmp = _mm256_fmadd_pd(r4, p45, t);
+    tmp = _mm256_fmadd_pd(r4, p45, t);
+}
+
+// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
+// of x.
+template <bool Minus = false>
+SORVANE_ALWAYS_INLINE __m256d exp_x4_main(__m256d x)
+{
+    __m256d tmp;
+    __m256i sbits;
+    exp_x4_parts<Minus>(x, tmp, sbits);
     const __m256d scale = _mm256_castsi256_pd(sbits);
     return _mm256_fmadd_pd(scale, tmp, scale);
 }
@@ -95,6 +106,41 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_nonpositive(__m256d x)
     const __m256d bound = _mm256_set1_pd(-exp_algorithm::main_path_bound);
     const int special = _mm256_movemask_pd(_mm256_cmp_pd(x, bound, _CMP_NGT_UQ));
     return special != 0 ? exp_x4_fix(x, y, special) : y;
+}
+
+// exp of four lanes of x in [-1024, 0] (or NaN): the main path, and for
+// -1024 < x <= -512 the algorithm's special case of a negative exponent,
+// which keeps the result from rounding twice in the subnormal range: with
+// scale' = 2^1022 scale (the exponent field raised by 1022), and no
+// operation fused (as the platform's FMA variant takes it there),
+//   y = scale' tmp + scale', and where y < 1
+//   lo = (scale' - y) + scale' tmp,  hi = 1 + y,
+//   lo = ((1 - hi) + y) + lo,        y = (hi + lo) - 1
+// (y onto the multiples of 2^-52, never -0 in round-to-nearest), then
+// 2^-1022 y, exact or the one rounding into the subnormal range. The
+// platform's exp for x <= -1024 and NaN.
+SORVANE_ALWAYS_INLINE __m256d exp_x4_wide(__m256d x)
+{
+    __m256d tmp;
+    __m256i sbits;
+    exp_x4_parts<>(x, tmp, sbits);
+    const __m256d scale = _mm256_castsi256_pd(sbits);
+    const __m256d y = _mm256_fmadd_pd(scale, tmp, scale);
+    const __m256d below = _mm256_cmp_pd(x, _mm256_set1_pd(-exp_algorithm::main_path_bound), _CMP_NGT_UQ);
+    if (_mm256_movemask_pd(below) == 0)
+        return y;
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(sbits, _mm256_set1_epi64x(1022ll << 52)));
+    const __m256d ys = _mm256_add_pd(_mm256_mul_pd(s, tmp), s);
+    const __m256d lo0 = _mm256_add_pd(_mm256_sub_pd(s, ys), _mm256_mul_pd(s, tmp));
+    const __m256d hi = _mm256_add_pd(one, ys);
+    const __m256d lo = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(one, hi), ys), lo0);
+    const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(hi, lo), one);
+    const __m256d z = _mm256_blendv_pd(ys, rounded, _mm256_cmp_pd(ys, one, _CMP_LT_OQ));
+    const __m256d special = _mm256_mul_pd(_mm256_set1_pd(0x1p-1022), z);
+    const __m256d out = _mm256_blendv_pd(y, special, below);
+    const int outside = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-1024.0), _CMP_NGT_UQ));
+    return outside != 0 ? exp_x4_fix(x, out, outside) : out;
 }
 
 } // namespace

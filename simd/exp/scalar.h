@@ -20,6 +20,7 @@ struct scalar_exp {
     static typename V::reg exp_any(typename V::reg x) { return exp(x); }
     static typename V::reg exp_minus_in_range(typename V::reg d) { return exp(V::neg(d)); }
     static typename V::reg exp_in_range(typename V::reg x) { return exp(x); }
+    static typename V::reg exp_wide(typename V::reg x) { return exp(x); }
 };
 
 } // namespace

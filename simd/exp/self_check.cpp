@@ -46,6 +46,39 @@ bool exp_lanes_match_platform(void (*lanes)(const double* x, double* y, int n))
     return same;
 }
 
+bool exp_wide_lanes_match_platform(void (*lanes)(const double* x, double* y, int n))
+{
+    if (!rounds_to_nearest())
+        return false;
+    // Where a fused y = scale tmp + scale, a fused lo, or no rounding of y,
+    // changes the result (found against glibc 2.36's variants), and the
+    // edges: the main path's end, the normal range's, the last subnormal.
+    const double marked[] = {-598.24408350112992, -568.10396534129791, -515.92651024459042, -711.51866322466958,
+                             -708.94539590787417, -708.49519028949635, -512.0, -708.39641853226408,
+                             -708.39641853226414, -745.13321910194110, -745.13321910194122, -1023.9999999999999,
+                             -744.44007192138122, -720.0, -740.5, -746.0};
+    constexpr int marked_count = sizeof marked / sizeof marked[0];
+    constexpr int count = 256 + marked_count;
+    static_assert(count % 4 == 0, "whole groups of lanes");
+    alignas(32) double x[count];
+    alignas(32) double got[count];
+    for (int k = 0; k < 256; ++k) {
+        const double spread = static_cast<double>(k) * 0.6180339887498949;
+        x[k] = -(512.0 + 512.0 * (spread - std::floor(spread)));
+    }
+    for (int k = 0; k < marked_count; ++k)
+        x[256 + k] = marked[k];
+    lanes(x, got, count);
+    double (*volatile platform_exp)(double) = std::exp;
+    double (*const f)(double) = platform_exp;
+    for (int k = 0; k < count; ++k) {
+        const double want = f(x[k]);
+        if (std::memcmp(&want, &got[k], sizeof want) != 0)
+            return false;
+    }
+    return true;
+}
+
 double underflow_distance()
 {
     if (!glibc_exp_algorithm())

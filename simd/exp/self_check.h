@@ -11,6 +11,13 @@ bool glibc_exp_algorithm();
 // the platform's bit for bit, in round-to-nearest (false otherwise).
 bool exp_lanes_match_platform(void (*lanes)(const double* x, double* y, int n));
 
+// The same for the wide form (engines.h, exp_wide) on arguments of
+// [-1024, -512], where it takes the algorithm's special case of a negative
+// exponent in lanes: a spread of 256 and those where the special case's
+// products fused, or its rounding of y skipped, would change the result, and
+// the edges of the subnormal range (a few microseconds).
+bool exp_wide_lanes_match_platform(void (*lanes)(const double* x, double* y, int n));
+
 // The distance d0 past which the platform's exp(-d) is exactly +0, for the
 // sums that may leave out no term that is not zero (the MMSE kernel's
 // posterior moments).

@@ -21,11 +21,12 @@ inline bool exp_special(std::uint64_t bits)
     return ((bits >> 52) & 0x7ff) - main_low >= main_span;
 }
 
-// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
-// of x, as exp of the exact negation -x: (-x) c = -(x c), -(x c) + s =
-// s - x c and -x + p = p - x, on a non-NaN x.
+// The algorithm's tmp and scale bits sbits of the lanes (exp(x) = scale +
+// scale tmp on the main path). With Minus, those of -x, as of the exact
+// negation -x: (-x) c = -(x c), -(x c) + s = s - x c and -x + p = p - x,
+// on a non-NaN x.
 template <bool Minus = false>
-SORVANE_ALWAYS_INLINE __m128d exp_x2_main(__m128d x)
+SORVANE_ALWAYS_INLINE void exp_x2_parts(__m128d x, __m128d& tmp, __m128i& sbits)
 {
     using namespace exp_algorithm;
     __m128d kd = Minus ? _mm_sub_pd(_mm_set1_pd(shift), _mm_mul_pd(x, _mm_set1_pd(inv_ln2_n)))
@@ -40,14 +41,24 @@ SORVANE_ALWAYS_INLINE __m128d exp_x2_main(__m128d x)
     const __m128d a = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k0)));
     const __m128d b = _mm_castsi128_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(exp_table + 2 * k1)));
     const __m128d tail = _mm_unpacklo_pd(a, b);
-    const __m128i sbits = _mm_add_epi64(_mm_castpd_si128(_mm_unpackhi_pd(a, b)), _mm_slli_epi64(ki, 45));
+    sbits = _mm_add_epi64(_mm_castpd_si128(_mm_unpackhi_pd(a, b)), _mm_slli_epi64(ki, 45));
     __m128d t = _mm_add_pd(r, tail);
     const __m128d r2 = _mm_mul_pd(r, r);
     const __m128d p23 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c3)), _mm_set1_pd(c2));
     const __m128d p45 = _mm_add_pd(_mm_mul_pd(r, _mm_set1_pd(c5)), _mm_set1_pd(c4));
     t = _mm_add_pd(_mm_mul_pd(p23, r2), t);
     const __m128d r4 = _mm_mul_pd(r2, r2);
-    const __m128d tmp = _mm_add_pd(_mm_mul_pd(r4, p45), t);
+    tmp = _mm_add_pd(_mm_mul_pd(r4, p45), t);
+}
+
+// exp of the main-path lanes; the others hold garbage. With Minus, exp(-x)
+// of x.
+template <bool Minus = false>
+SORVANE_ALWAYS_INLINE __m128d exp_x2_main(__m128d x)
+{
+    __m128d tmp;
+    __m128i sbits;
+    exp_x2_parts<Minus>(x, tmp, sbits);
     const __m128d scale = _mm_castsi128_pd(sbits);
     return _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
 }
@@ -81,6 +92,35 @@ SORVANE_ALWAYS_INLINE __m128d exp_x2_nonpositive(__m128d x)
     const __m128d y = exp_x2_main<>(x);
     const int special = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-exp_algorithm::main_path_bound)));
     return special != 0 ? exp_x2_fix(x, y, special) : y;
+}
+
+// exp of two lanes of x in [-1024, 0] (or NaN): the main path, and for
+// -1024 < x <= -512 the algorithm's special case of a negative exponent,
+// as in the AVX2 lanes (exp_x4_wide); the platform's exp for x <= -1024
+// and NaN.
+SORVANE_ALWAYS_INLINE __m128d exp_x2_wide(__m128d x)
+{
+    __m128d tmp;
+    __m128i sbits;
+    exp_x2_parts<>(x, tmp, sbits);
+    const __m128d scale = _mm_castsi128_pd(sbits);
+    const __m128d y = _mm_add_pd(_mm_mul_pd(scale, tmp), scale);
+    const __m128d below = _mm_cmpngt_pd(x, _mm_set1_pd(-exp_algorithm::main_path_bound));
+    if (_mm_movemask_pd(below) == 0)
+        return y;
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d s = _mm_castsi128_pd(_mm_add_epi64(sbits, _mm_set1_epi64x(1022ll << 52)));
+    const __m128d ys = _mm_add_pd(_mm_mul_pd(s, tmp), s);
+    const __m128d lo0 = _mm_add_pd(_mm_sub_pd(s, ys), _mm_mul_pd(s, tmp));
+    const __m128d hi = _mm_add_pd(one, ys);
+    const __m128d lo = _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, hi), ys), lo0);
+    const __m128d rounded = _mm_sub_pd(_mm_add_pd(hi, lo), one);
+    const __m128d small = _mm_cmplt_pd(ys, one);
+    const __m128d z = _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, ys));
+    const __m128d special = _mm_mul_pd(_mm_set1_pd(0x1p-1022), z);
+    const __m128d out = _mm_or_pd(_mm_and_pd(below, special), _mm_andnot_pd(below, y));
+    const int outside = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-1024.0)));
+    return outside != 0 ? exp_x2_fix(x, out, outside) : out;
 }
 
 } // namespace

@@ -28,6 +28,19 @@
 
 namespace {
 
+// The exp of the moments: the path's wide form, whose lanes take the
+// arguments down to -1024 (the kept terms reach -746) on the vector path
+// where the platform's exp is their variant (exp/self_check.h); the other
+// forms are E's.
+template <class E>
+struct moments_exp : E {
+    template <class R>
+    static SORVANE_ALWAYS_INLINE R exp(R x)
+    {
+        return E::exp_wide(x);
+    }
+};
+
 // The 2 N' sums u_i of a lane group's rows for one draw, in registers where
 // the transmit dimension count Nc is fixed, else in the sums array itself.
 template <class V, int Nc>
@@ -100,7 +113,7 @@ void moment_sums_for(const packed_table& S, const packed_table& X, int D, const 
                 double* const sums_u = sums + u * per_draw;
                 reg s = V::load(sums_u + i0);
                 moment_lanes<V, Nc> m(sums_u + S.stride + i0, S.stride);
-                draw_block_terms<V, E>(policy, diff, n, floor_lanes, [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
+                draw_block_terms<V, moments_exp<E>>(policy, diff, n, floor_lanes, [&](reg t, int jo) SORVANE_LAMBDA_INLINE {
                     s = V::add(s, t);
                     m.add(t, xd, jo, Np);
                 });

@@ -370,3 +370,25 @@ TEST(MmseFast, MomentSumsKeepEveryTermThatIsNotZero)
     for (int Mp : {1, 4})
         check_moment_sums(Mp);
 }
+
+// The wide form of every path against the platform's exp on [-1024, 0]
+// (the special case of a negative exponent in lanes from -512 down), with
+// every twentieth argument past the subnormal edge.
+TEST(MmseFast, WideExpLanesGiveThePlatformsBits)
+{
+    double (*volatile platform_exp)(double) = std::exp;
+    std::mt19937_64 gen(1024);
+    std::uniform_real_distribution<double> wide(-1024.0, 0.0), edge(-746.0, -708.0);
+    const int count = slow_target ? 40000 : 2000000;
+    std::vector<double> x(count), y(count);
+    for (int q = 0; q < count; ++q)
+        x[q] = q % 20 == 0 ? edge(gen) : wide(gen);
+    for (simd_path path : every_simd_path()) {
+        EXPECT_TRUE(exp_wide_lanes_match_platform(engines_of(path).exp_wide)) << path_name(path);
+        engines_of(path).exp_wide(x.data(), y.data(), count);
+        int differ = 0;
+        for (int q = 0; q < count; ++q)
+            differ += !same_bits(platform_exp(x[q]), y[q]);
+        EXPECT_EQ(differ, 0) << path_name(path);
+    }
+}
