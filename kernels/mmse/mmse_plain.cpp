@@ -77,14 +77,9 @@ double mmse_of_table(const complex_row_matrix S, const complex_row_matrix X, std
     return mutual_info_result(A, E_n, sim_num, L, k.T, k.Ns, k.bits);
 }
 
-void row_error(std::complex<double>* m, double s, const std::complex<double>* u, const complex_row_matrix S,
-               const complex_row_matrix X, int i, const std::complex<double>* n, int L, int Mp, int Np)
+void shifted_row_error(std::complex<double>* m, const complex_row_matrix S, const complex_row_matrix X, int i,
+                       const std::complex<double>* n, int L, int Mp, int Np)
 {
-    if (s >= DBL_MIN) {
-        for (int k = 0; k < Np; ++k)
-            m[k] = std::complex<double>(u[k].real() / s, u[k].imag() / s);
-        return;
-    }
     const double inf = HUGE_VAL;
     double d_min = inf;
     bool undefined = false;
@@ -111,21 +106,6 @@ void row_error(std::complex<double>* m, double s, const std::complex<double>* u,
     }
     for (int k = 0; k < Np; ++k)
         m[k] = std::complex<double>(m[k].real() / s_shifted, m[k].imag() / s_shifted);
-}
-
-void add_outer(std::complex<double>* F, const std::complex<double>* m, int Np)
-{
-    for (int a = 0; a < Np; ++a) {
-        const double ar = m[a].real();
-        const double ai = m[a].imag();
-        std::complex<double>* row = F + static_cast<std::ptrdiff_t>(a) * Np;
-        row[a] = std::complex<double>(row[a].real() + (ar * ar + ai * ai), row[a].imag());
-        for (int b = a + 1; b < Np; ++b) {
-            const double br = m[b].real();
-            const double bi = m[b].imag();
-            row[b] = std::complex<double>(row[b].real() + (ar * br + ai * bi), row[b].imag() + (ai * br - ar * bi));
-        }
-    }
 }
 
 void finish_mmse(std::complex<double>* E, const std::complex<double>* F, int sim_num, int L, int Np)

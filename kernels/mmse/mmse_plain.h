@@ -21,7 +21,9 @@
 #include "kernels/common/options.h"
 #include "noise/noise_source.h"
 
+#include <cfloat>
 #include <complex>
+#include <cstddef>
 
 // The mutual information in bits per channel use, with E (N' x N', row
 // major, Hermitian, written whole) in `E`. H is normalised in place.
@@ -49,18 +51,44 @@ inline void add_difference_term(std::complex<double>* u, double w, const std::co
     }
 }
 
+// m_i of row i in the shifted frame: u and s recomputed with the weights
+// exp(-(d_ij - d_min)), d_min the smallest finite distance of the row (an
+// infinite distance adds exp(-inf) = +0; a NaN distance, or every distance
+// infinite, gives NaN), then each part of u divided by s.
+void shifted_row_error(std::complex<double>* m, const complex_row_matrix S, const complex_row_matrix X, int i,
+                       const std::complex<double>* n, int L, int Mp, int Np);
+
 // m_i of row i into m (N' values) from its sums s and u: each part of u
-// divided by s; where s < DBL_MIN, u and s recomputed in the shifted frame,
-// d_min the smallest finite distance of the row (an infinite distance adds
-// exp(-inf) = +0; a NaN distance, or every distance infinite, gives NaN).
-void row_error(std::complex<double>* m, double s, const std::complex<double>* u, const complex_row_matrix S,
-               const complex_row_matrix X, int i, const std::complex<double>* n, int L, int Mp, int Np);
+// divided by s; where s < DBL_MIN, in the shifted frame.
+inline void row_error(std::complex<double>* m, double s, const std::complex<double>* u, const complex_row_matrix S,
+                      const complex_row_matrix X, int i, const std::complex<double>* n, int L, int Mp, int Np)
+{
+    if (!(s >= DBL_MIN)) {
+        shifted_row_error(m, S, X, i, n, L, Mp, Np);
+        return;
+    }
+    for (int k = 0; k < Np; ++k)
+        m[k] = std::complex<double>(u[k].real() / s, u[k].imag() / s);
+}
 
 // F = F + m m^H on and above the diagonal: F[a][b] = F[a][b] +
 // ((m_a.re m_b.re + m_a.im m_b.im) + i (m_a.im m_b.re - m_a.re m_b.im)) for
 // b > a, and F[a][a] real part plus (m_a.re^2 + m_a.im^2). Below the
 // diagonal F is not read.
-void add_outer(std::complex<double>* F, const std::complex<double>* m, int Np);
+inline void add_outer(std::complex<double>* F, const std::complex<double>* m, int Np)
+{
+    for (int a = 0; a < Np; ++a) {
+        const double ar = m[a].real();
+        const double ai = m[a].imag();
+        std::complex<double>* row = F + static_cast<std::ptrdiff_t>(a) * Np;
+        row[a] = std::complex<double>(row[a].real() + (ar * ar + ai * ai), row[a].imag());
+        for (int b = a + 1; b < Np; ++b) {
+            const double br = m[b].real();
+            const double bi = m[b].imag();
+            row[b] = std::complex<double>(row[b].real() + (ar * br + ai * bi), row[b].imag() + (ai * br - ar * bi));
+        }
+    }
+}
 
 // E from F of sim_num draws: on and above the diagonal (F / sim_num) / L
 // part by part, the diagonal's imaginary part +0, below it the conjugate.
