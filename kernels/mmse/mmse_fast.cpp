@@ -48,14 +48,18 @@ bool differences_finite(const packed_table& X)
     return true;
 }
 
-// The path of the moments: a vector exp's path where its wide form gives
-// the platform's bits, else its twin with the scalar exp.
-simd_path moments_path(simd_path path)
+// The path of the moments: a vector exp's path where the underflow
+// distance d0 is finite (its wide form takes arguments above -1024 alone)
+// and that form gives the platform's bits, else its twin with the scalar
+// exp.
+simd_path moments_path(simd_path path, double d0)
 {
 #if SORVANE_X86_PATHS
     if ((path == simd_path::sse2_vexp || path == simd_path::avx2_fma_vexp) &&
-        !exp_wide_lanes_match_platform(engines_of(path).exp_wide))
+        !(d0 <= underflow_distance_bound && exp_wide_lanes_match_platform(engines_of(path).exp_wide)))
         return simd_path::sse2;
+#else
+    (void)d0;
 #endif
     return path;
 }
@@ -179,9 +183,9 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
     std::unique_ptr<double[]> a;
     guarded_creation([&] { a.reset(new double[chunk]); }, row_sums_memory);
     std::unique_ptr<std::complex<double>[]> F_chunk = new_values(chunk * cells);
-    const simd_path path = moments_path(call_path(o.path, L, sim_num));
-    const auto moment_sums = engines_of(path).rows_moments;
     const double d0 = underflow_distance();
+    const simd_path path = moments_path(call_path(o.path, L, sim_num), d0);
+    const auto moment_sums = engines_of(path).rows_moments;
     const std::unique_ptr<mmse_worker[]> crew = new_crew(workers, D, Mp, Np, table.stride);
 
     // Every engine choice takes the row-sum engine: the culling engine's

@@ -24,8 +24,8 @@
 // exp lanes: y[i] = exp(x[i]) for i < n, n a multiple of 4, by the path's
 // exp: exp for any x; exp_nonpositive, the kernels' form, for x <= 0 or NaN
 // alone; exp_minus gives exp(-d) of 0 <= d < 512 alone; exp_wide, the
-// moments' form, for -1024 <= x <= 0 or NaN alone, the algorithm's special
-// case of -1024 < x <= -512 in lanes too, which gives the platform's bits
+// moments' form, for -1024 < x <= 0 alone, the algorithm's special case of
+// x <= -512 in lanes too, which gives the platform's bits
 // where exp_wide_lanes_match_platform says so (simd/exp/self_check.h).
 //
 // On a table whose every entry is finite, with finite noise, and in

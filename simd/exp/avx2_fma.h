@@ -108,8 +108,8 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_nonpositive(__m256d x)
     return special != 0 ? exp_x4_fix(x, y, special) : y;
 }
 
-// exp of four lanes of x in [-1024, 0] (or NaN): the main path, and for
-// -1024 < x <= -512 the algorithm's special case of a negative exponent,
+// exp of four lanes of x in (-1024, 0] alone: the main path, and for
+// x <= -512 the algorithm's special case of a negative exponent,
 // which keeps the result from rounding twice in the subnormal range: with
 // scale' = 2^1022 scale (the exponent field raised by 1022), and no
 // operation fused (as the platform's FMA variant takes it there),
@@ -117,8 +117,7 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_nonpositive(__m256d x)
 //   lo = (scale' - y) + scale' tmp,  hi = 1 + y,
 //   lo = ((1 - hi) + y) + lo,        y = (hi + lo) - 1
 // (y onto the multiples of 2^-52, never -0 in round-to-nearest), then
-// 2^-1022 y, exact or the one rounding into the subnormal range. The
-// platform's exp for x <= -1024 and NaN.
+// 2^-1022 y, exact or the one rounding into the subnormal range.
 SORVANE_ALWAYS_INLINE __m256d exp_x4_wide(__m256d x)
 {
     __m256d tmp;
@@ -138,9 +137,7 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_wide(__m256d x)
     const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(hi, lo), one);
     const __m256d z = _mm256_blendv_pd(ys, rounded, _mm256_cmp_pd(ys, one, _CMP_LT_OQ));
     const __m256d special = _mm256_mul_pd(_mm256_set1_pd(0x1p-1022), z);
-    const __m256d out = _mm256_blendv_pd(y, special, below);
-    const int outside = _mm256_movemask_pd(_mm256_cmp_pd(x, _mm256_set1_pd(-1024.0), _CMP_NGT_UQ));
-    return outside != 0 ? exp_x4_fix(x, out, outside) : out;
+    return _mm256_blendv_pd(y, special, below);
 }
 
 } // namespace

@@ -14,8 +14,8 @@ struct avx2_fma_exp {
     // exp(-d) for d in [0, 512] alone: the main path, where the platform's
     // exp gives the same bits (see exp_x4_nonpositive).
     static SORVANE_ALWAYS_INLINE __m256d exp_minus_in_range(__m256d d) { return exp_x4_main<true>(d); }
-    // exp(x) for x in [-1024, 0] (or NaN), the special case of -1024 < x <=
-    // -512 in lanes as well.
+    // exp(x) for x in (-1024, 0] alone, the special case of x <= -512 in
+    // lanes as well.
     static SORVANE_ALWAYS_INLINE __m256d exp_wide(__m256d x) { return exp_x4_wide(x); }
     // exp(x) for x in [-512, 0] alone.
     static SORVANE_ALWAYS_INLINE __m256d exp_in_range(__m256d x) { return exp_x4_main<>(x); }

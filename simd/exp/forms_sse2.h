@@ -24,8 +24,8 @@ struct sse2_vector_exp {
     {
         return {exp_x2_main<true>(d.lo), exp_x2_main<true>(d.hi)};
     }
-    // exp(x) for x in [-1024, 0] (or NaN), the special case of -1024 < x <=
-    // -512 in lanes as well.
+    // exp(x) for x in (-1024, 0] alone, the special case of x <= -512 in
+    // lanes as well.
     static SORVANE_ALWAYS_INLINE sse2_lanes::reg exp_wide(sse2_lanes::reg x)
     {
         return {exp_x2_wide(x.lo), exp_x2_wide(x.hi)};

@@ -94,10 +94,9 @@ SORVANE_ALWAYS_INLINE __m128d exp_x2_nonpositive(__m128d x)
     return special != 0 ? exp_x2_fix(x, y, special) : y;
 }
 
-// exp of two lanes of x in [-1024, 0] (or NaN): the main path, and for
-// -1024 < x <= -512 the algorithm's special case of a negative exponent,
-// as in the AVX2 lanes (exp_x4_wide); the platform's exp for x <= -1024
-// and NaN.
+// exp of two lanes of x in (-1024, 0] alone: the main path, and for x <=
+// -512 the algorithm's special case of a negative exponent, as in the AVX2
+// lanes (exp_x4_wide).
 SORVANE_ALWAYS_INLINE __m128d exp_x2_wide(__m128d x)
 {
     __m128d tmp;
@@ -118,9 +117,7 @@ SORVANE_ALWAYS_INLINE __m128d exp_x2_wide(__m128d x)
     const __m128d small = _mm_cmplt_pd(ys, one);
     const __m128d z = _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, ys));
     const __m128d special = _mm_mul_pd(_mm_set1_pd(0x1p-1022), z);
-    const __m128d out = _mm_or_pd(_mm_and_pd(below, special), _mm_andnot_pd(below, y));
-    const int outside = _mm_movemask_pd(_mm_cmpngt_pd(x, _mm_set1_pd(-1024.0)));
-    return outside != 0 ? exp_x2_fix(x, out, outside) : out;
+    return _mm_or_pd(_mm_and_pd(below, special), _mm_andnot_pd(below, y));
 }
 
 } // namespace

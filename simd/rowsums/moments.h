@@ -29,8 +29,9 @@
 namespace {
 
 // The exp of the moments: the path's wide form, whose lanes take the
-// arguments down to -1024 (the kept terms reach -746) on the vector path
-// where the platform's exp is their variant (exp/self_check.h); the other
+// arguments down to -1024, on a vector path only where d0 <= 746 (every
+// taken argument -d >= -746; a left-out lane takes exp(-1) in its place)
+// and the platform's exp is their variant (exp/self_check.h); the other
 // forms are E's.
 template <class E>
 struct moments_exp : E {
