@@ -131,11 +131,14 @@ SORVANE_ALWAYS_INLINE __m256d exp_x4_wide(__m256d x)
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d s = _mm256_castsi256_pd(_mm256_add_epi64(sbits, _mm256_set1_epi64x(1022ll << 52)));
     const __m256d ys = _mm256_add_pd(_mm256_mul_pd(s, tmp), s);
+    const __m256d small = _mm256_and_pd(below, _mm256_cmp_pd(ys, one, _CMP_LT_OQ));
+    if (_mm256_movemask_pd(small) == 0)
+        return _mm256_blendv_pd(y, _mm256_mul_pd(_mm256_set1_pd(0x1p-1022), ys), below);
     const __m256d lo0 = _mm256_add_pd(_mm256_sub_pd(s, ys), _mm256_mul_pd(s, tmp));
     const __m256d hi = _mm256_add_pd(one, ys);
     const __m256d lo = _mm256_add_pd(_mm256_add_pd(_mm256_sub_pd(one, hi), ys), lo0);
     const __m256d rounded = _mm256_sub_pd(_mm256_add_pd(hi, lo), one);
-    const __m256d z = _mm256_blendv_pd(ys, rounded, _mm256_cmp_pd(ys, one, _CMP_LT_OQ));
+    const __m256d z = _mm256_blendv_pd(ys, rounded, small);
     const __m256d special = _mm256_mul_pd(_mm256_set1_pd(0x1p-1022), z);
     return _mm256_blendv_pd(y, special, below);
 }

@@ -110,11 +110,15 @@ SORVANE_ALWAYS_INLINE __m128d exp_x2_wide(__m128d x)
     const __m128d one = _mm_set1_pd(1.0);
     const __m128d s = _mm_castsi128_pd(_mm_add_epi64(sbits, _mm_set1_epi64x(1022ll << 52)));
     const __m128d ys = _mm_add_pd(_mm_mul_pd(s, tmp), s);
+    const __m128d small = _mm_and_pd(below, _mm_cmplt_pd(ys, one));
+    if (_mm_movemask_pd(small) == 0) {
+        const __m128d scaled = _mm_mul_pd(_mm_set1_pd(0x1p-1022), ys);
+        return _mm_or_pd(_mm_and_pd(below, scaled), _mm_andnot_pd(below, y));
+    }
     const __m128d lo0 = _mm_add_pd(_mm_sub_pd(s, ys), _mm_mul_pd(s, tmp));
     const __m128d hi = _mm_add_pd(one, ys);
     const __m128d lo = _mm_add_pd(_mm_add_pd(_mm_sub_pd(one, hi), ys), lo0);
     const __m128d rounded = _mm_sub_pd(_mm_add_pd(hi, lo), one);
-    const __m128d small = _mm_cmplt_pd(ys, one);
     const __m128d z = _mm_or_pd(_mm_and_pd(small, rounded), _mm_andnot_pd(small, ys));
     const __m128d special = _mm_mul_pd(_mm_set1_pd(0x1p-1022), z);
     return _mm_or_pd(_mm_and_pd(below, special), _mm_andnot_pd(below, y));
