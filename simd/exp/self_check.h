@@ -33,9 +33,10 @@ bool exp_wide_lanes_match_platform(void (*lanes)(const double* x, double* y, int
 // 1 + y + lo < 1 + 2^-53: both sums round to 1, y' = +0 (a zero y' is set to
 // +0), and the result 2^-1022 * +0 = +0. Every operation before the last is
 // on normal operands, so flush-to-zero and denormals-are-zero give the same
-// +0. The exp lanes send every |x| >= 512 to the platform's scalar exp
-// (exp/constants.h), so the bound holds on every path. A NaN distance is
-// never past d0 (the engines' comparison is false for it).
+// +0. The bound is of the platform's exp, which the plain kernel takes: the
+// fast one leaves those terms out and takes every other with lanes that give
+// the platform's bits. A NaN distance is never past d0 (the engines'
+// comparison is false for it).
 //
 // In any other rounding mode the kernels take their plain form; where the
 // platform's exp is not glibc's there is no bound: d0 = +inf, no term is
