@@ -123,7 +123,10 @@ sorvane_seed(4);
 gauss = inv(eye(2) + h' * h / 10);
 expect_true(max(abs(E(:) - gauss(:))) < 0.01, 'E %s against the first-order %s', mat2str(E, 4), mat2str(gauss, 4));
 expect_true(imag(E(1, 2)) < -0.07 && imag(E(2, 1)) > 0.07, 'E(1, 2) = %s', num2str(E(1, 2)));
-printf('E: Hermitian, its diagonal real, its orientation\n');
+% No draws: NaN for mi and every element of E.
+[mi, E] = sorvane_mmse(H, X, 0.4, 2, 0);
+expect_true(isnan(mi) && isequal(size(E), [2 2]) && all(isnan(E(:))), 'sim_num = 0: E = %s', mat2str(E));
+printf('E: Hermitian, its diagonal real, its orientation, NaN without draws\n');
 
 % BPSK on a scalar channel: on the real axis snr = 2 / noise_power, and the
 % error of the posterior mean of a candidate is 1 - tanh(snr +- sqrt(snr) g),
