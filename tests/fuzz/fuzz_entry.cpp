@@ -522,9 +522,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (out != nullptr && static_cast<int>(k) >= row->max_nlhs)
             fail("an output was set beyond those the call returns", nlhs, inputs);
         if (row->returns == result::scalar_and_square) {
-            if (out == nullptr || !mxIsDouble(out) || !mxIsComplex(out) || mxIsSparse(out) ||
-                mxGetM(out) != mxGetN(out) || mxGetM(out) == 0)
-                fail("an accepted call did not return a square complex double matrix", nlhs, inputs);
+            if (!refused && out == nullptr)
+                fail("an accepted call did not return E", nlhs, inputs);
+            if (out != nullptr && (!mxIsDouble(out) || !mxIsComplex(out) || mxIsSparse(out) ||
+                                   mxGetM(out) != mxGetN(out) || mxGetM(out) == 0))
+                fail("an output is not a square complex double matrix", nlhs, inputs);
         } else if (out != nullptr && (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out))) {
             fail("an optional output is not a real double array", nlhs, inputs);
         }
