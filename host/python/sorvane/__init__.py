@@ -58,6 +58,7 @@ from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tup
 
 from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
+from .design import gradient, mercury_waterfilling, mmse, precoder, waterfilling_precoder  # noqa: E402
 from .fading import ergodic, rayleigh_channels  # noqa: E402
 from .shaping import candidate_probs, maxwell_boltzmann, maxwell_boltzmann_for_entropy  # noqa: E402
 
@@ -80,6 +81,11 @@ __all__ = [
     "gmi",
     "rates",
     "Rates",
+    "mmse",
+    "gradient",
+    "precoder",
+    "waterfilling_precoder",
+    "mercury_waterfilling",
     "maxwell_boltzmann",
     "maxwell_boltzmann_for_entropy",
     "candidate_probs",
