@@ -44,7 +44,8 @@ class _Call:
         self.link = _library.link(self.H, self.X, _arguments.double(_arguments.integer(ns, "ns")))
 
 
-def _mmse_values(call: _Call, sim_num: Any, seed: Any, workers: Any) -> Tuple[List[float], List[NDArray[np.complex128]]]:
+def _mmse_values(call: _Call, sim_num: Any, seed: Any,
+                 workers: Any) -> Tuple[List[float], List[NDArray[np.complex128]]]:
     """mi and E for each of the call's noise powers, the noise drawn from one
     generator across them."""
     draws = _arguments.double(_arguments.integer(sim_num, "sim_num"))
