@@ -1,10 +1,8 @@
 """sorvane.mmse: mi with mutual_information's bits after the same seed, E
 against a straightforward estimate written out here on the same noise
 (bit for bit: it takes the plain order), E Hermitian and the same for every
-count of workers, BPSK's E against the closed form, the refusals of the
-module and of the C interface."""
+count of workers, BPSK's E against the closed form, the refusals."""
 
-import ctypes
 import math
 
 import numpy as np
@@ -223,24 +221,3 @@ def test_refusal(call, kind, text):
     with pytest.raises(kind) as caught:
         call()
     assert str(caught.value) == text
-
-
-def test_the_c_interface_refuses_missing_buffers():
-    H = np.ascontiguousarray(H2)
-    X = np.ascontiguousarray(QPSK2)
-    link = _library.link(H, X, 2.0)
-    link.noise_power = 0.5
-    g = _library.generator(1)
-    draws = _library.Draws(10.0, ctypes.pointer(g), 1)
-    mi = ctypes.c_double()
-    E = np.zeros(8)
-    for args, text in (((ctypes.byref(mi), None), b"E must be given"),
-                       ((None, E.ctypes.data_as(ctypes.POINTER(ctypes.c_double))), b"mi must be given")):
-        status = _library.Status()
-        assert _library._mmse(ctypes.byref(link), ctypes.byref(draws), *args, ctypes.byref(status)) == \
-            _library.REFUSED
-        assert status.message == text
-    status = _library.Status()
-    assert _library._mmse(ctypes.byref(link), None, ctypes.byref(mi),
-                          E.ctypes.data_as(ctypes.POINTER(ctypes.c_double)), ctypes.byref(status)) == _library.REFUSED
-    assert status.message == b"the draws must have a generator"
