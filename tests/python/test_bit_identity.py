@@ -224,3 +224,63 @@ def test_mmse_has_the_bits_of_the_plug_in(n, workers, mmse_bits):
         Np = E.shape[0]
         ours[Np * Np:] = expected[2 + Np * Np:]
     assert ours == expected[2:]
+
+
+# The toolbox's design functions, where it has them: the same algorithm
+# text in Octave and in the module, so the same bits after the same seed;
+# the waterfilling precoder to rounding (both take LAPACK's SVD).
+DESIGN_CALLS = [
+    ("gradient, 2x2 QPSK", "[m, G] = sorvane_gradient(H, X4, 0.5, 2, 40); v = [m; real(G(:)); imag(G(:))];",
+     lambda: (lambda r: [r[0], *r[1].real.ravel(order="F"), *r[1].imag.ravel(order="F")])(
+         sorvane.gradient(H2, QPSK2, 0.5, 2, 40, seed=SEED))),
+    ("gradient, 4 x 3, Ns = 1, T = 3", "[m, G] = sorvane_gradient(H43, X43, 1.5, 1, 12); "
+     "v = [m; real(G(:)); imag(G(:))];",
+     lambda: (lambda r: [r[0], *r[1].real.ravel(order="F"), *r[1].imag.ravel(order="F")])(
+         sorvane.gradient(H43, sorvane.candidate_vectors(sorvane.qam(4), 3), 1.5, 1, 12, seed=SEED))),
+    ("precoder, 2x2 QPSK, 6 iterations",
+     "[P, h] = sorvane_precoder(H, X4, 0.3, 2, 60, 'iterations', 6, 'seed', 5); v = [real(P(:)); imag(P(:)); h(:)];",
+     lambda: (lambda r: [*r[0].real.ravel(order="F"), *r[0].imag.ravel(order="F"), *r[1]])(
+         sorvane.precoder(H2, QPSK2, 0.3, 2, 60, iterations=6, seed=5))),
+    ("mercury_waterfilling, QPSK, gains 1 and 0.3",
+     "[p, r] = mercury_waterfilling([1 0.3], qam(4), 3, 'sim_num', 200, 'seed', 2); v = [p(:); r];",
+     lambda: (lambda r: [*r[0], r[1]])(sorvane.mercury_waterfilling([1, 0.3], sorvane.qam(4), 3, sim_num=200, seed=2))),
+]
+SEED = 8
+
+
+@pytest.fixture(scope="module")
+def design_bits(octave):
+    """The bits of the toolbox's design functions for DESIGN_CALLS, or None
+    where the toolbox has no such function."""
+    script = [octave_matrix("H", H2, octave.folder), octave_matrix("H43", H43, octave.folder),
+              "X4 = candidate_vectors(qam(4), 2); X43 = candidate_vectors(qam(4), 3);"]
+    for n, (_, call, _) in enumerate(DESIGN_CALLS):
+        name = call.split("= ", 1)[1].split("(", 1)[0]
+        script.append(f"if exist('{name}') == 2, sorvane_seed({SEED}); {call} "
+                      f"h = cellstr(num2hex(v)); printf('{n} '); printf('%s ', h{{:}}); printf('\\n'); "
+                      f"else, printf('{n} absent\\n'); end")
+    return numbered_rows(octave("\n".join(script)), len(DESIGN_CALLS))
+
+
+@pytest.mark.parametrize("n", range(len(DESIGN_CALLS)), ids=[c[0] for c in DESIGN_CALLS])
+def test_design_functions_have_the_toolbox_bits(n, design_bits):
+    if design_bits[n] == ["absent"]:
+        pytest.skip("the toolbox has no " + DESIGN_CALLS[n][1].split("= ", 1)[1].split("(", 1)[0])
+    assert [bits(v) for v in DESIGN_CALLS[n][2]()] == design_bits[n]
+
+
+def test_waterfilling_precoder_equals_the_toolbox_to_rounding(octave):
+    cases = [("[2 1; 1 1]", np.array([[2.0, 1.0], [1.0, 1.0]]), 0.3, 2.0), ("H43", H43, 1.5, 3.0)]
+    script = [octave_matrix("H43", H43, octave.folder), "if exist('waterfilling_precoder') ~= 2, disp('absent'); end"]
+    for n, (expr, _, noise_power, power) in enumerate(cases):
+        script.append(f"if exist('waterfilling_precoder') == 2, P = waterfilling_precoder({expr}, {noise_power!r}, "
+                      f"{power!r}); printf('{n} '); printf('%.17g ', [real(P(:)); imag(P(:))]); printf('\\n'); end")
+    printed = octave("\n".join(script))
+    if "absent" in printed.split():
+        pytest.skip("the toolbox has no waterfilling_precoder")
+    rows = numbered_rows(printed, len(cases))
+    for n, (_, H, noise_power, power) in enumerate(cases):
+        P = sorvane.waterfilling_precoder(H, noise_power, power)
+        theirs = np.array([float(v) for v in rows[n]])
+        ours = np.concatenate([P.real.ravel(order="F"), P.imag.ravel(order="F")])
+        assert np.allclose(ours, theirs, rtol=0, atol=1e-12), (ours, theirs)
