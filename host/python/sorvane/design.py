@@ -114,7 +114,8 @@ def _parts(a: NDArray[np.complex128]) -> Parts:
 
 
 def _complex(re: List[List[float]], im: List[List[float]]) -> NDArray[np.complex128]:
-    out: NDArray[np.complex128] = np.array(re, dtype=np.float64) + 0j
+    out: NDArray[np.complex128] = np.empty((len(re), len(re[0])), dtype=np.complex128)
+    out.real = np.array(re, dtype=np.float64)
     out.imag = np.array(im, dtype=np.float64)
     return out
 
