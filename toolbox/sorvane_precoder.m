@@ -153,7 +153,7 @@ function [r, GPr, GPi] = evaluate(f, Pr, Pi)
   [r, Gh] = sorvane_gradient(complex(Hpr, Hpi), f.X, f.noise_power, f.Ns, f.sim_num);
   [GPr, GPi] = adjoint_times_loops(f.Hr, f.Hi, real(Gh), imag(Gh));
   if ~isfinite(r) || ~all(isfinite(GPr(:))) || ~all(isfinite(GPi(:)))
-    error('sorvane_precoder: the rate of a trial precoder is %g, with its gradient not finite everywhere: are chnl_eq and sym_mod_mat finite?', r);
+    error('sorvane_precoder: the rate of a precoder is %g, or its gradient not finite: chnl_eq and sym_mod_mat must be finite', r);
   end
 end
 

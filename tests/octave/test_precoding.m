@@ -204,7 +204,7 @@ mercury = {
   [1 0.3],     qam(4),  0.5, [true false]
   [1 0.3],     qam(4),  10,  [true true]
   [1 0.3],     qam(16), 30,  [true true]
-  [0.2 1 0.5], psk(8),  6,   [false true true]
+  [0.2 1 0.5], psk(8),  12,  [true true true]
 };
 for k = 1:size(mercury, 1)
   [g, c, total, active] = mercury{k, :};
@@ -239,6 +239,59 @@ for k = 1:size(mercury, 1)
     end
     expect_true(rate >= other(o), 'mercury %d: %.6g against %.6g of %s', k, rate, other(o), mat2str(others(o, :), 4));
   end
-  fprintf('mercury %d: p = %s, rate %.4f; equal %.4f, waterfilling %s %.4f\n', k, mat2str(p, 4), rate, ...
-          other(1), mat2str(others(2, :), 4), other(2));
+  fprintf('mercury %d: p = %s, levels %s, rate %.4f; equal %.4f, waterfilling %s %.4f\n', k, mat2str(p, 4), ...
+          mat2str(level, 4), rate, other(1), mat2str(others(2, :), 4), other(2));
 end
+
+% --- Refusals -----------------------------------------------------------------------
+H = complex([2 1; 1 1]);
+X = candidate_vectors(qam(4), 2);
+f = 'sorvane_precoder: ';
+names = 'the options are power, start, iterations, tolerance and seed';
+m = 'mercury_waterfilling: ';
+w = 'waterfilling_precoder: ';
+c3 = qam(4);
+c3 = c3(1:3);
+cases = {
+  @() sorvane_precoder(H, X, 0.5, 2),                           [f, 'expected at least 5 inputs: chnl_eq, sym_mod_mat, noise_power, Ns, sim_num']
+  @() sorvane_precoder(real(H), X, 0.5, 2, 10),                 'sorvane_mmse: chnl_eq and sym_mod_mat must be complex'
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'power'),              [f, 'options come in name, value pairs']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 3, 1),                 [f, 'an option name must be a char row vector']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'powr', 1),            [f, 'unknown option ''powr'': ', names]
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'power', 0),           [f, 'power must be a real finite scalar above 0']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'power', Inf),         [f, 'power must be a real finite scalar above 0']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'power', [1 2]),       [f, 'power must be a real finite scalar above 0']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'start', eye(3)),      [f, 'start must be a finite 2 x 2 matrix, not zero']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'start', zeros(2)),    [f, 'start must be a finite 2 x 2 matrix, not zero']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'start', [1 NaN; 0 1]), [f, 'start must be a finite 2 x 2 matrix, not zero']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'iterations', 1.5),    [f, 'iterations must be an integer >= 0']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'iterations', -1),     [f, 'iterations must be an integer >= 0']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'tolerance', -1e-3),   [f, 'tolerance must be a real scalar >= 0, in bits per channel use']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'tolerance', NaN),     [f, 'tolerance must be a real scalar >= 0, in bits per channel use']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'seed', 2 ^ 32),       [f, 'seed must be an integer from 0 to 2^32 - 1']
+  @() sorvane_precoder(H, X, 0.5, 2, 10, 'seed', 0.5),          [f, 'seed must be an integer from 0 to 2^32 - 1']
+  @() sorvane_precoder(complex([2 NaN; 1 1]), X, 0.5, 2, 10),   [f, 'the rate of a precoder is NaN, or its gradient not finite: chnl_eq and sym_mod_mat must be finite']
+  @() waterfilling_precoder(H, 0.5),                             [w, 'expected 3 inputs: chnl_eq, noise_power, power']
+  @() waterfilling_precoder(complex([1 Inf]), 0.5, 1),           [w, 'chnl_eq must be a nonempty finite numeric matrix']
+  @() waterfilling_precoder(complex(zeros(2, 0)), 0.5, 1),       [w, 'chnl_eq must be a nonempty finite numeric matrix']
+  @() waterfilling_precoder(H, 0, 1),                            [w, 'noise_power must be a real finite scalar above 0']
+  @() waterfilling_precoder(H, 0.5, -1),                         [w, 'power must be a real finite scalar above 0']
+  @() waterfilling_precoder(complex(zeros(2)), 0.5, 1),          [w, 'chnl_eq is zero: no channel carries power']
+  @() mercury_waterfilling([1 0.3], qam(4)),                     [m, 'expected at least 3 inputs: gains, constellation, total_power']
+  @() mercury_waterfilling([1 0], qam(4), 1),                    [m, 'gains must be a vector of finite real numbers above 0']
+  @() mercury_waterfilling([1 NaN], qam(4), 1),                  [m, 'gains must be a vector of finite real numbers above 0']
+  @() mercury_waterfilling([1 1i], qam(4), 1),                   [m, 'gains must be a vector of finite real numbers above 0']
+  @() mercury_waterfilling([1 0.3], c3, 1),                       [m, 'constellation must be a vector of 2^m finite points, m >= 1']
+  @() mercury_waterfilling([1 0.3], 1, 1),                       [m, 'constellation must be a vector of 2^m finite points, m >= 1']
+  @() mercury_waterfilling([1 0.3], [1 1 1 1], 1),               [m, 'the points of constellation are all equal: they carry no information']
+  @() mercury_waterfilling([1 0.3], qam(4), 0),                  [m, 'total_power must be a real finite scalar above 0']
+  @() mercury_waterfilling([1 0.3], qam(4), 1, 'sim_num'),       [m, 'options come in name, value pairs']
+  @() mercury_waterfilling([1 0.3], qam(4), 1, 'draws', 10),     [m, 'unknown option ''draws'': the options are sim_num, seed and tolerance']
+  @() mercury_waterfilling([1 0.3], qam(4), 1, 'sim_num', 0),    [m, 'sim_num must be an integer from 1 to 2^31 - 1']
+  @() mercury_waterfilling([1 0.3], qam(4), 1, 'seed', -1),      [m, 'seed must be an integer from 0 to 2^32 - 1']
+  @() mercury_waterfilling([1 0.3], qam(4), 1, 'tolerance', 0),  [m, 'tolerance must be a real scalar in (0, 1)']
+};
+for k = 1:size(cases, 1)
+  expect_error(cases{k, 1}, cases{k, 2});
+end
+fprintf('precoding: passed (%d refusals)\n', size(cases, 1));
