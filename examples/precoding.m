@@ -1,7 +1,7 @@
 % PRECODING  Designing the transmitter with the rate's gradient: linear
 % precoders of a 2 x 2 channel, and power allocation over parallel channels.
 %
-% Part 1: the channel H = [2 1; 1 1] with QPSK and with 16-QAM on each of its
+% The channel H = [2 1; 1 1] with QPSK and with 16-QAM on each of its
 % two inputs (Ns = 2, T = 1), from -5 to 20 dB, SNR = trace(P*P')/noise_power
 % = 2/noise_power: the rate with no precoding (P = eye(2)), with the
 % Gaussian-input waterfilling precoder (waterfilling_precoder) and with the
@@ -11,7 +11,7 @@
 % optimised on; the Gaussian capacity log2 det(I + H*Q*H'/noise_power) of
 % the waterfilling covariance Q is the bound above them all.
 %
-% Part 2: two parallel channels y_k = sqrt(g_k p_k) x_k + n_k with gains 1
+% Then two parallel channels y_k = sqrt(g_k p_k) x_k + n_k with gains 1
 % and 0.3 and unit noise, QPSK and 16-QAM, total power p_1 + p_2 from -5 to
 % 20 dB: the share p_1/(p_1 + p_2) of the stronger channel by
 % mercury/waterfilling (mercury_waterfilling) and by Gaussian waterfilling,

@@ -35,7 +35,7 @@ directions = {
   complex(zeros(3, 5), [0 0 0 1 0; 0 0 0 0 0; 0 0 0 0 0]), ...
   complex([0.3 -1 0.2 0.5 0; 0.7 0.2 -0.1 0.4 0; 0 0 0 0 0], [0.5 0.1 0.2 -0.3 0; -0.4 0.9 0.6 0.1 0; 0 0 0 0 0])
 };
-fd_report = zeros(0, 4);
+fd_report = zeros(0, 6);
 for k = 1:size(links, 1)
   [H, X, np, Ns, n] = links{k, :};
   [T, Np, Mp] = used_dimensions(H, Ns);
@@ -61,7 +61,7 @@ for k = 1:size(links, 1)
       diffs(s) = slopes(s) - real(sum(conj(G(:)) .* D(:)));
     end
     se = std(diffs) / sqrt(B);
-    fd_report(end + 1, :) = [k, mean(slopes), mean(diffs), se];
+    fd_report(end + 1, :) = [k, d, mean(slopes), mean(slopes) - mean(diffs), mean(diffs), se];
     expect_true(abs(mean(diffs)) <= 4 * se, ...
                 'link %d, direction %d: finite difference %.6g, gradient %.6g, difference %.3g, standard error %.3g', ...
                 k, d, mean(slopes), mean(slopes) - mean(diffs), mean(diffs), se);
@@ -97,13 +97,14 @@ for k = 1:size(scalar, 1)
     diffs(s) = slopes(s) - real(E) / log(2);
   end
   se = std(diffs) / sqrt(B);
-  fd_report(end + 1, :) = [10 + k, mean(slopes), mean(diffs), se];
+  fd_report(end + 1, :) = [10 + k, 1, mean(slopes), mean(slopes) - mean(diffs), mean(diffs), se];
   expect_true(abs(mean(diffs)) <= 4 * se, 'I-MMSE, %d points at snr %g: slope %.6g, mmse/log(2) %.6g, se %.3g', ...
               numel(c), snr, mean(slopes), mean(slopes) - mean(diffs), se);
 end
-fprintf('gradient (links 1-3) and I-MMSE (11-15) against finite differences\n');
-fprintf('(case, slope, mean difference, its standard error):\n');
-fprintf('  %2d  %9.5f  %10.2e  %9.2e\n', fd_report.');
+fprintf('the gradient (links 1-3, directions 1-3) and I-MMSE (cases 11-15) against finite\n');
+fprintf('differences, means over %d seeds: case, direction, finite difference, gradient,\n', B);
+fprintf('their difference, its standard error:\n');
+fprintf('  %2d %d  %9.5f  %9.5f  %10.2e  %9.2e\n', fd_report.');
 
 % --- sorvane_precoder -----------------------------------------------------------
 % The start P = eye(N') scaled to trace N' is eye itself, so history(1) is
