@@ -137,10 +137,10 @@ for k = 1:size(precoders, 1)
   end
   sorvane_seed(seed);
   unprecoded = sorvane(cx(H(1:Mp, 1:Np) * sqrt(power / Np)), X, np, Ns, n);
+  expect_true(all(diff(history) >= 0), 'precoder %d: the history decreases: %s', k, mat2str(history, 6));
   expect_true(isequal(size(P), [Np Np]) && iscomplex(P) && size(history, 1) == 1 && numel(history) >= 3, ...
               'precoder %d: sizes, or fewer than 2 steps', k);
   expect_true(abs(real(trace(P * P')) - power) <= 1e-12 * power, 'precoder %d: trace(P*P'') = %.17g', k, trace(P * P'));
-  expect_true(all(diff(history) >= 0), 'precoder %d: the history decreases: %s', k, mat2str(history, 6));
   expect_true(history(1) == unprecoded, 'precoder %d: the start''s rate %.17g is not sorvane''s %.17g', ...
               k, history(1), unprecoded);
   sorvane_seed(seed);
