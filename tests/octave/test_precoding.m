@@ -193,11 +193,13 @@ expect_true(abs(real(trace(P * P')) - 2) <= 1e-14 && max(max(abs(Q - diag(diag(Q
 % --- mercury_waterfilling -------------------------------------------------------
 % At the allocation, g_k*mmse_k(p_k) (seeded as the function seeds it) is
 % one level eta at the active channels, to a relative 10*tolerance, and the
-% inactive ones have g_k*v at or below it (v = 1: the points have energy 1
-% and mean 0). The rate is the sum of the seeded rates of the active
-% channels, and beats equal powers and Gaussian waterfilling
-% (p_k = max(0, mu - 1/g_k)) rated the same way. Gains 1 and 0.3 as in the
-% example; at power 0.5 with QPSK the weak channel is inactive.
+% inactive ones have g_k*v at or below it, v = mean(abs(c - mean(c)).^2).
+% The rate is the sum of the seeded rates of the active channels, and beats
+% equal powers and Gaussian waterfilling (p_k = max(0, mu - 1/g_k)) rated
+% the same way. Gains 1 and 0.3 as in the example; at power 0.5 with QPSK
+% the weak channel is inactive, and so it is with the points 0, 1, 1i,
+% 1 + 1i at power 1.5, where eta = mmse_1 is about 0.25: above 0.3*v =
+% 0.15, below 0.3*mean(abs(c).^2) = 0.3.
 tolerance = 1e-4;
 n = 300;
 seeded_rate = @(g, p, c) seeded_sorvane(complex(sqrt(g * p), 0), c, 1, 1, n, 1);
@@ -206,6 +208,7 @@ mercury = {
   [1 0.3],     qam(4),  10,  [true true]
   [1 0.3],     qam(16), 30,  [true true]
   [0.2 1 0.5], psk(8),  12,  [true true true]
+  [1 0.3],     complex([0; 1; 0; 1], [0; 0; 1; 1]), 1.5, [true false]
 };
 for k = 1:size(mercury, 1)
   [g, c, total, active] = mercury{k, :};
@@ -221,7 +224,8 @@ for k = 1:size(mercury, 1)
     expected = expected + seeded_rate(g(j), p(j), cx(c(:)));
   end
   eta = max(level(active));
-  expect_true(eta - min(level(active)) <= 10 * tolerance * eta && all(g(~active) <= eta), ...
+  v = mean(abs(c - mean(c)) .^ 2);
+  expect_true(eta - min(level(active)) <= 10 * tolerance * eta && all(g(~active) * v <= eta), ...
               'mercury %d: levels %s', k, mat2str(level, 8));
   expect_true(abs(rate - expected) <= 1e-12, 'mercury %d: rate %.17g, the channels'' sum %.17g', k, rate, expected);
   % Equal powers and Gaussian waterfilling over the gains.
