@@ -21,10 +21,11 @@ function [mi, G] = sorvane_gradient(chnl_eq, sym_mod_mat, noise_power, Ns, sim_n
   %   A Gaussian scalar checks it: I = log(1 + |h|^2), E = 1/(1 + |h|^2),
   %   dI/dh = 2*h/(1 + |h|^2) = 2*h*E for real h.
   %
-  %   G is the same seeded estimate as mi: the gradient of that estimate
-  %   only up to its Monte Carlo error (E is its own estimate), and with
-  %   the standard error shrinking as 1/sqrt(sim_num). The product Hu*E is
-  %   formed in explicit loops (k increasing from +0, real and imaginary
+  %   G estimates the gradient of the expected rate from the same draws as
+  %   mi. It is not the exact derivative of the seeded estimate mi (whose
+  %   noise term also moves with the channel): the two agree within their
+  %   Monte Carlo error, which shrinks as 1/sqrt(sim_num). The product Hu*E
+  %   is formed in explicit loops (k increasing from +0, real and imaginary
   %   parts apart), not by BLAS, so that it has the same bits everywhere.
   %
   %   Example:

@@ -299,4 +299,32 @@ cases = {
 for k = 1:size(cases, 1)
   expect_error(cases{k, 1}, cases{k, 2});
 end
-fprintf('precoding: passed (%d refusals)\n', size(cases, 1));
+fprintf('refusals: %d cases passed\n', size(cases, 1));
+
+% --- mmse_mc_octave ----------------------------------------------------------
+% The example's vectorised estimate, the reference of sorvane_mmse's timing,
+% estimates the same mi and E: 20 batches of 3000 draws of each (its own
+% randn, sorvane's generator), every part of E and mi within four standard
+% errors of the difference of the batch means.
+H = complex([0.8 -0.3; 0.2 1.1], [0.1 0.5; -0.6 0]);
+X = candidate_vectors(qam(4), 2);
+batches = 20;
+plugin = zeros(batches, 9);
+script = zeros(batches, 9);
+randn('state', 5);
+for b = 1:batches
+  sorvane_seed(100 + b);
+  [mi, E] = sorvane_mmse(H, X, 0.4, 2, 3000);
+  plugin(b, :) = [mi, real(E(:)).', imag(E(:)).'];
+  [mi, E] = mmse_mc_octave(H, X, 0.4, 2, 3000);
+  expect_true(isequal(size(E), [2 2]) && isequal(E, E') && all(imag(diag(E)) == 0), 'mmse_mc_octave: E not Hermitian');
+  script(b, :) = [mi, real(E(:)).', imag(E(:)).'];
+end
+gap = abs(mean(plugin) - mean(script));
+limit = 4 * sqrt(var(plugin) / batches + var(script) / batches);
+% (the imaginary parts of the diagonal are +0 in both)
+expect_true(all(gap <= limit | (gap == 0 & limit == 0)), 'mmse_mc_octave against sorvane_mmse: %s over %s', ...
+            mat2str(gap, 3), mat2str(limit, 3));
+fprintf('mmse_mc_octave against sorvane_mmse: mi %.4f and %.4f, E(1,1) %.4f and %.4f\n', mean(plugin(:, 1)), ...
+        mean(script(:, 1)), mean(plugin(:, 2)), mean(script(:, 2)));
+fprintf('precoding: passed\n');
