@@ -72,6 +72,8 @@ docs/reproducibility.md|pkg load parallel|skip: needs servers on other machines;
 docs/reproducibility.md|H = rayleigh_channels(2, 2, 7, 1:200) / sqrt(2);|octave|$a assert(isequal(w.mi.per_realisation, r.mi.per_realisation) && isequal(s.mi.per_realisation, r.mi.per_realisation(151:200)), 'sorvane_ergodic: workers or a slice differ');
 docs/reproducibility.md|SORVANE_PATH=/opt/sorvane:/opt/sorvane/examples/slurm examples/slurm/submit.sh|skip: needs a Slurm cluster; the slurm_ergodic test (tests/slurm/run_slurm.sh) runs submit.sh, and the rerun of a cancelled task and the merge after it in this form (as submit.sh prints them), on munged, slurmctld and slurmd started on the loopback address
 docs/testing.md|bash scripts/test.sh|skip: what runs this test
+docs/precoding.md|H = complex([2 1; 1 1]);|octave
+docs/precoding.md|octave-cli --path build/octave --path toolbox --path examples examples/precoding.m|skip: the example_precoding test runs it (a minute)
 END
 )
 
@@ -90,6 +92,7 @@ docs/bicm.md|m|assert(cost > 0 && gmi < 8, 'the GMI is not below the mutual info
 docs/rates.md|m|assert(u.bound < u.mi && u.mi < s.mi && s.mi < log2(1 + 10^1.5) && abs(s.entropy - 5.5) < 1e-9 && r.bound < r.mi && r.mi_se > 0 && ~isfield(u, 'mi_se'), 'sorvane_rates results');
 docs/reproducibility.md|m|assert(isfinite(mi) && se > 0 && mi < 8, 'sorvane_se results');
 docs/reproducibility.md|m|assert(r.mi.se > 0 && numel(r.mi.outage) == 2 && all(isfinite(r.floor.per_realisation)), 'sorvane_ergodic results');
+docs/precoding.md|m|assert(slope > 0 && isequal(size(G), [2 2]) && abs(real(trace(P * P')) - 2) < 1e-12 && all(diff(history) >= 0) && abs(sum(p) - 10) < 1e-9 && rate > 0 && isequal(size(W), [2 2]), 'the design tools');
 END
 )
 
