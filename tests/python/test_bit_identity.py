@@ -226,9 +226,10 @@ def test_mmse_has_the_bits_of_the_plug_in(n, workers, mmse_bits):
     assert ours == expected[2:]
 
 
-# The toolbox's design functions, where it has them: the same algorithm
+# The toolbox's design functions: the same algorithm
 # text in Octave and in the module, so the same bits after the same seed;
-# the waterfilling precoder to rounding (both take LAPACK's SVD).
+# the waterfilling precoder to rounding and each column up to its phase
+# (both take LAPACK's SVD, through different routines).
 DESIGN_CALLS = [
     ("gradient, 2x2 QPSK", "[m, G] = sorvane_gradient(H, X4, 0.5, 2, 40); v = [m; real(G(:)); imag(G(:))];",
      lambda: (lambda r: [r[0], *r[1].real.ravel(order="F"), *r[1].imag.ravel(order="F")])(
@@ -250,37 +251,33 @@ SEED = 8
 
 @pytest.fixture(scope="module")
 def design_bits(octave):
-    """The bits of the toolbox's design functions for DESIGN_CALLS, or None
-    where the toolbox has no such function."""
+    """The bits of the toolbox's design functions for DESIGN_CALLS."""
     script = [octave_matrix("H", H2, octave.folder), octave_matrix("H43", H43, octave.folder),
               "X4 = candidate_vectors(qam(4), 2); X43 = candidate_vectors(qam(4), 3);"]
     for n, (_, call, _) in enumerate(DESIGN_CALLS):
-        name = call.split("= ", 1)[1].split("(", 1)[0]
-        script.append(f"if exist('{name}') == 2, sorvane_seed({SEED}); {call} "
-                      f"h = cellstr(num2hex(v)); printf('{n} '); printf('%s ', h{{:}}); printf('\\n'); "
-                      f"else, printf('{n} absent\\n'); end")
+        script.append(f"sorvane_seed({SEED}); {call} "
+                      f"h = cellstr(num2hex(v)); printf('{n} '); printf('%s ', h{{:}}); printf('\\n');")
     return numbered_rows(octave("\n".join(script)), len(DESIGN_CALLS))
 
 
 @pytest.mark.parametrize("n", range(len(DESIGN_CALLS)), ids=[c[0] for c in DESIGN_CALLS])
 def test_design_functions_have_the_toolbox_bits(n, design_bits):
-    if design_bits[n] == ["absent"]:
-        pytest.skip("the toolbox has no " + DESIGN_CALLS[n][1].split("= ", 1)[1].split("(", 1)[0])
     assert [bits(v) for v in DESIGN_CALLS[n][2]()] == design_bits[n]
 
 
 def test_waterfilling_precoder_equals_the_toolbox_to_rounding(octave):
     cases = [("[2 1; 1 1]", np.array([[2.0, 1.0], [1.0, 1.0]]), 0.3, 2.0), ("H43", H43, 1.5, 3.0)]
-    script = [octave_matrix("H43", H43, octave.folder), "if exist('waterfilling_precoder') ~= 2, disp('absent'); end"]
+    script = [octave_matrix("H43", H43, octave.folder)]
     for n, (expr, _, noise_power, power) in enumerate(cases):
-        script.append(f"if exist('waterfilling_precoder') == 2, P = waterfilling_precoder({expr}, {noise_power!r}, "
-                      f"{power!r}); printf('{n} '); printf('%.17g ', [real(P(:)); imag(P(:))]); printf('\\n'); end")
-    printed = octave("\n".join(script))
-    if "absent" in printed.split():
-        pytest.skip("the toolbox has no waterfilling_precoder")
-    rows = numbered_rows(printed, len(cases))
+        script.append(f"P = waterfilling_precoder({expr}, {noise_power!r}, {power!r}); "
+                      f"printf('{n} '); printf('%.17g ', [real(P(:)); imag(P(:))]); printf('\\n');")
+    rows = numbered_rows(octave("\n".join(script)), len(cases))
     for n, (_, H, noise_power, power) in enumerate(cases):
         P = sorvane.waterfilling_precoder(H, noise_power, power)
-        theirs = np.array([float(v) for v in rows[n]])
-        ours = np.concatenate([P.real.ravel(order="F"), P.imag.ravel(order="F")])
-        assert np.allclose(ours, theirs, rtol=0, atol=1e-12), (ours, theirs)
+        values = np.array([float(v) for v in rows[n]])
+        theirs = (values[:P.size] + 1j * values[P.size:]).reshape(P.shape, order="F")
+        # Column by column, up to the unit phase an SVD leaves free.
+        for k in range(P.shape[1]):
+            z = np.vdot(P[:, k], theirs[:, k])
+            turn = z / abs(z) if abs(z) > 0 else 1.0
+            assert np.allclose(P[:, k] * turn, theirs[:, k], rtol=0, atol=1e-12), (P, theirs)

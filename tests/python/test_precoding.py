@@ -119,15 +119,11 @@ def test_waterfilling_precoder_against_powers_by_hand(case):
     P = sorvane.waterfilling_precoder(H, noise_power, power)
     N = H.shape[1]
     assert P.shape == (N, N) and P.dtype == np.complex128
-    # The columns of P are the right singular vectors times sqrt(p_k): for a
-    # diagonal channel, unit vectors turned real and positive.
+    # The columns of P are the right singular vectors times sqrt(p_k).
     powers = np.sum(np.abs(P) ** 2, axis=0)
     assert np.allclose(powers, p, rtol=0, atol=1e-12)
     assert abs(np.trace(P @ P.conj().T).real - power) <= 1e-12 * power
-    for k in range(N):
-        if powers[k] > 0:
-            top = P[np.argmax(np.abs(P[:, k])), k]
-            assert top.imag == 0 and top.real > 0
+    assert np.allclose(P.conj().T @ P, np.diag(p), rtol=0, atol=1e-12)
     if H.shape[0] == N and np.count_nonzero(H - np.diag(np.diag(H))) == 0:
         # On a diagonal channel the powers sit on the channels of the
         # hand-worked gains, in the order of decreasing gain.
@@ -226,6 +222,7 @@ OTHER_REFUSALS = [
     (lambda: sorvane.waterfilling_precoder(EXAMPLE, 0, 1), ValueError, "noise_power must be greater than 0, not 0.0"),
     (lambda: sorvane.waterfilling_precoder(EXAMPLE, 1, -1), ValueError, "power must be greater than 0, not -1.0"),
     (lambda: sorvane.waterfilling_precoder(EXAMPLE * np.nan, 1, 1), ValueError, "H must be finite"),
+    (lambda: sorvane.waterfilling_precoder(np.zeros((2, 2)), 1, 1), ValueError, "H is zero: no channel carries power"),
     (lambda: sorvane.mercury_waterfilling([1, 0], sorvane.qam(4), 1), ValueError,
      "gains must be a non-empty vector of finite numbers greater than 0"),
     (lambda: sorvane.mercury_waterfilling([1, 1j], sorvane.qam(4), 1), TypeError, "gains must be real, not complex"),

@@ -389,13 +389,12 @@ def waterfilling_precoder(H: ArrayLike, noise_power: SupportsFloat, power: Suppo
     mu the level of the largest count n of channels (lambda in decreasing
     order) with mu = (power + sum_{k<n} 1/lambda_k) / n above 1/lambda_{n-1}.
     It maximises sum_k log2(1 + lambda_k p_k); channels without power get
-    zero columns. Each column of V is turned so that its entry of largest
-    modulus (the first of equal ones) is real and positive: the rate of a
-    finite alphabet through H P depends on that phase, which LAPACK leaves
-    free. The result agrees with the toolbox's to rounding (its SVD is
-    LAPACK's too), not bit for bit.
+    zero columns. V is LAPACK's, as the toolbox's is: the result agrees with
+    the toolbox's to rounding, not bit for bit, and each column only up to
+    the unit phase that an SVD leaves free (other LAPACK routines may turn
+    it), which the rate of a finite alphabet through H P can depend on.
 
-    noise_power and power: finite numbers > 0. H finite.
+    noise_power and power: finite numbers > 0. H finite and not zero.
     """
     Hc = _arguments.matrix(H, "H")
     s2 = _finite_real(noise_power, "noise_power")
@@ -412,12 +411,12 @@ def waterfilling_precoder(H: ArrayLike, noise_power: SupportsFloat, power: Suppo
     _, s, Vh = np.linalg.svd(Hc)
     V = Vh.conj().T
     lam = [float(x) * float(x) / s2 for x in s.tolist()] + [0.0] * (N - s.size)
+    if not lam[0] > 0:
+        raise ValueError("H is zero: no channel carries power")
     p = _water_levels(lam, total)
     P = np.zeros((N, N), dtype=np.complex128)
     for k in range(N):
-        v = V[:, k]
-        top = v[int(np.argmax(np.abs(v)))]
-        P[:, k] = v * (np.conj(top) / abs(top)) * math.sqrt(p[k])
+        P[:, k] = V[:, k] * math.sqrt(p[k])
     return P
 
 
