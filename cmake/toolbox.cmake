@@ -19,6 +19,11 @@ set(TOOLBOX_HELPERS
     ${PROJECT_SOURCE_DIR}/toolbox/maxwell_boltzmann_for_entropy.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_se.m
     ${PROJECT_SOURCE_DIR}/toolbox/seeded_point.m
+    ${PROJECT_SOURCE_DIR}/toolbox/used_dimensions.m
+    ${PROJECT_SOURCE_DIR}/toolbox/sorvane_gradient.m
+    ${PROJECT_SOURCE_DIR}/toolbox/sorvane_precoder.m
+    ${PROJECT_SOURCE_DIR}/toolbox/waterfilling_precoder.m
+    ${PROJECT_SOURCE_DIR}/toolbox/mercury_waterfilling.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_ergodic.m
     ${PROJECT_SOURCE_DIR}/toolbox/ergodic_summary.m
     ${PROJECT_SOURCE_DIR}/toolbox/rayleigh_channels.m)
@@ -28,6 +33,8 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
     ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/mmse_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/precoding.m
     ${PROJECT_SOURCE_DIR}/examples/ergodic.m
     ${PROJECT_SOURCE_DIR}/examples/shaping.m)
 # The Slurm recipe: its functions, and its job scripts as programs.

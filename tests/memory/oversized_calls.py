@@ -71,6 +71,7 @@ PYTHON_CASES = [
     ("gmi, L = M' = 2^20", "h = np.ones((2**20, 1), complex)", "sorvane.gmi(h, h, 0.1, 1, 1, seed=1)", RECEIVED),
     ("rates, L = M' = 2^20", "h = np.ones((2**20, 1), complex)",
      "sorvane.rates(h, h, 0.1, 1, quadrature=1)", RECEIVED),
+    ("mmse, L = M' = 2^20", "h = np.ones((2**20, 1), complex)", "sorvane.mmse(h, h, 0.1, 1, 1, seed=1)", RECEIVED),
     ("mutual_information, each array fits, not all",
      "x = np.ones((2**16, 1), complex); h = np.ones((%d, 1), complex)" % half_table_rows(1 << 16),
      "sorvane.mutual_information(h, x, 0.1, 1, 1, seed=1)", PACKED),

@@ -29,6 +29,8 @@ sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sor
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
 sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64
 sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m
+sorvane/used_dimensions.m sorvane/sorvane_gradient.m sorvane/sorvane_precoder.m sorvane/waterfilling_precoder.m
+sorvane/mercury_waterfilling.m sorvane/examples/mmse_mc_octave.m sorvane/examples/precoding.m
 sorvane/sorvane_rates.m sorvane/sorvane_rates.mexa64 sorvane/candidate_probs.m sorvane/maxwell_boltzmann.m
 sorvane/maxwell_boltzmann_for_entropy.m sorvane/sorvane_mmse.m sorvane/sorvane_mmse.mexa64"
 [ -f "$build/win64/sorvane.mexw64" ] &&
