@@ -1,7 +1,7 @@
 function sorvane_build(outdir)
   % SORVANE_BUILD  Build the sorvane plug-ins with MATLAB's or Octave's mex.
   %   sorvane_build(outdir) compiles sorvane, sorvane_floor, sorvane_gmi,
-  %   sorvane_rates and sorvane_seed from the sources beside this file into the folder outdir (created if
+  %   sorvane_rates, sorvane_mmse and sorvane_seed from the sources beside this file into the folder outdir (created if
   %   needed; default: the toolbox folder beside this file), with the
   %   flags every build of sorvane uses: C++17, -O2 and -ffp-contract=off
   %   (no fused multiply-add, so that each step is one rounded double
@@ -22,7 +22,7 @@ function sorvane_build(outdir)
   %   available to our CI: this branch uses only what the mex documentation
   %   states and has not been run by us.
   %
-  %   See also sorvane, sorvane_floor, sorvane_gmi, sorvane_rates, sorvane_seed.
+  %   See also sorvane, sorvane_floor, sorvane_gmi, sorvane_rates, sorvane_mmse, sorvane_seed.
   root = fileparts(mfilename('fullpath'));
   if nargin < 1 || isempty(outdir)
     outdir = fullfile(root, 'toolbox');
@@ -49,6 +49,7 @@ function sorvane_build(outdir)
                  'kernels/monte_carlo/mutual_info_fast.cpp'};
   gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
   rates = {'kernels/rates/rate_sums.cpp', 'kernels/rates/rates_plain.cpp', 'kernels/rates/rates_fast.cpp'};
+  mmse = {'kernels/mmse/mmse_plain.cpp', 'kernels/mmse/mmse_fast.cpp'};
   lower_bound = {'kernels/lower_bound/lower_bound_plain.cpp', 'kernels/lower_bound/lower_bound_fast.cpp'};
   plugins = {
     'sorvane',       [{'plugins/sorvane.cpp'}, gateway, monte_carlo, kernels_common, simd, noise, core]
@@ -56,6 +57,7 @@ function sorvane_build(outdir)
     'sorvane_seed',  [{'plugins/sorvane_seed.cpp', 'host/mex/run_guarded.cpp', 'host/mex/seed_entry.cpp'}, core]
     'sorvane_gmi',   [{'plugins/sorvane_gmi.cpp'}, gateway, gmi, kernels_common, simd, noise, core]
     'sorvane_rates', [{'plugins/sorvane_rates.cpp'}, gateway, rates, kernels_common, simd, noise, core]
+    'sorvane_mmse',  [{'plugins/sorvane_mmse.cpp'}, gateway, mmse, monte_carlo, kernels_common, simd, noise, core]
   };
 
   objdir = tempname();

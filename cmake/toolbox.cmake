@@ -6,7 +6,7 @@
 # --- The help files and Contents.m, with the version of project() -----------
 set(TOOLBOX_BUILD_DIR ${CMAKE_BINARY_DIR}/toolbox)
 set(TOOLBOX_HELP_FILES "")
-foreach(name sorvane sorvane_floor sorvane_gmi sorvane_rates sorvane_seed Contents)
+foreach(name sorvane sorvane_floor sorvane_gmi sorvane_rates sorvane_mmse sorvane_seed Contents)
     configure_file(${PROJECT_SOURCE_DIR}/toolbox/${name}.m.in ${TOOLBOX_BUILD_DIR}/${name}.m @ONLY)
     list(APPEND TOOLBOX_HELP_FILES ${TOOLBOX_BUILD_DIR}/${name}.m)
 endforeach()
@@ -19,6 +19,11 @@ set(TOOLBOX_HELPERS
     ${PROJECT_SOURCE_DIR}/toolbox/maxwell_boltzmann_for_entropy.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_se.m
     ${PROJECT_SOURCE_DIR}/toolbox/seeded_point.m
+    ${PROJECT_SOURCE_DIR}/toolbox/used_dimensions.m
+    ${PROJECT_SOURCE_DIR}/toolbox/sorvane_gradient.m
+    ${PROJECT_SOURCE_DIR}/toolbox/sorvane_precoder.m
+    ${PROJECT_SOURCE_DIR}/toolbox/waterfilling_precoder.m
+    ${PROJECT_SOURCE_DIR}/toolbox/mercury_waterfilling.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_ergodic.m
     ${PROJECT_SOURCE_DIR}/toolbox/ergodic_summary.m
     ${PROJECT_SOURCE_DIR}/toolbox/rayleigh_channels.m)
@@ -28,6 +33,8 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/bicm_vs_cm.m
     ${PROJECT_SOURCE_DIR}/examples/gmi_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/mmse_mc_octave.m
+    ${PROJECT_SOURCE_DIR}/examples/precoding.m
     ${PROJECT_SOURCE_DIR}/examples/ergodic.m
     ${PROJECT_SOURCE_DIR}/examples/shaping.m)
 # The Slurm recipe: its functions, and its job scripts as programs.
@@ -49,14 +56,16 @@ install(PROGRAMS ${TOOLBOX_SLURM_SCRIPTS} DESTINATION sorvane/examples/slurm)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION sorvane)
 if(NOT WIN32)
     install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 sorvane_rates_mexa64
+                    sorvane_mmse_mexa64
             LIBRARY DESTINATION sorvane)
     if(MINGW_CXX)
         install(FILES ${WIN64_DIR}/sorvane.mexw64 ${WIN64_DIR}/sorvane_floor.mexw64 ${WIN64_DIR}/sorvane_seed.mexw64
-                      ${WIN64_DIR}/sorvane_gmi.mexw64 ${WIN64_DIR}/sorvane_rates.mexw64
+                      ${WIN64_DIR}/sorvane_gmi.mexw64 ${WIN64_DIR}/sorvane_rates.mexw64 ${WIN64_DIR}/sorvane_mmse.mexw64
                 DESTINATION sorvane)
     endif()
 else()
     install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64 sorvane_gmi_mexw64 sorvane_rates_mexw64
+                    sorvane_mmse_mexw64
             LIBRARY DESTINATION sorvane RUNTIME DESTINATION sorvane)
 endif()
 

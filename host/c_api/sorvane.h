@@ -121,6 +121,16 @@ SORVANE_API int sorvane_lower_bound(const sorvane_link* link, int32_t workers, d
 SORVANE_API int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorvane_labels* labels,
                             double* gmi, double* per_bit, sorvane_status* status);
 
+/* The plug-in sorvane_mmse: sorvane's mutual information (its bits, from
+ * the same draws) and the MMSE matrix of the input,
+ *   E = (1/(L sim_num)) sum_t sum_i m_it m_it^H,
+ * m_it the error of the posterior mean of candidate i's draw t, in the
+ * units of X. E is the caller's buffer of Np x Np complex values (2 Np^2
+ * doubles, C order, Np from sorvane_link_counts), written whole: Hermitian,
+ * its diagonal real. */
+SORVANE_API int sorvane_mmse(const sorvane_link* link, const sorvane_draws* draws, double* mi, double* E,
+                             sorvane_status* status);
+
 /* The options of sorvane_rates, the plug-in sorvane_rates's names:
  * - probs: the priors of the L candidates, `probs_count` values (checked:
  *   finite, not negative, summing to 1 within 1e-9); NULL for p_i = 1/L.

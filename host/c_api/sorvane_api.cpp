@@ -14,6 +14,7 @@
 #include "host/c_api/work_crew.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/mmse/mmse_fast.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/rates/rates_fast.h"
 #include "noise/private_noise.h"
@@ -332,6 +333,31 @@ int sorvane_mutual_information(const sorvane_link* link, const sorvane_draws* dr
         {
             private_noise_scope scope(noise.state());
             *mi = mutual_info_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, noise.options());
+        }
+        noise.keep();
+    });
+}
+
+int sorvane_mmse(const sorvane_link* link, const sorvane_draws* draws, double* mi, double* E,
+                 sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_link c = check_link(link);
+        const int sim_num = checked_sim_num(draws == nullptr ? 0.0 : draws->sim_num);
+        call_noise noise(draws, sim_num);
+        given(mi, "mi");
+        given(E, "E");
+        memory_plan plan = inputs_plan(c);
+        plan_mmse(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
+        noise.start_crew();
+        complex_rows H, X;
+        fill_rows(H, link->H, c.M, c.N, link->N);
+        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        // std::complex<double> is laid out as two doubles, real then imaginary.
+        std::complex<double>* e = reinterpret_cast<std::complex<double>*>(E);
+        {
+            private_noise_scope scope(noise.state());
+            *mi = mmse_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, e, noise.options());
         }
         noise.keep();
     });

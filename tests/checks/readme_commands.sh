@@ -63,6 +63,8 @@ docs/building.md|cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w6
 docs/python.md|import numpy as np, sorvane|python|assert bound < mi < 8 and 0 < cost and g < 8 and per_bit.shape == (8,) and se > 0, (mi, se, bound, g, cost)
 docs/python.md|import functools|python
 docs/python.md|# SISO 64-QAM with Maxwell-Boltzmann priors|python|assert r.bound < r.mi < 6 and r.gmi <= r.mi + 1e-12 and abs(s.mi - r.mi) < 4 * s.mi_se and r.mi_se is None, (r, s)
+docs/python.md|# The MMSE matrix, the gradient and the design tools on H = [2 1; 1 1]|python|assert E.shape == G.shape == (2, 2) and (E == E.conj().T).all() and abs(np.trace(P @ P.conj().T).real - 2) < 1e-12 and (np.diff(history) >= 0).all() and abs(p.sum() - 10) < 1e-9 and 0 < rate < 8, (E, G, P, history, p, rate)
+docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/precoding.py|skip: the python_example_precoding test runs it (its assertions: the precoder's power and non-decreasing history, every rate below the capacity, mercury/waterfilling at least equal power and Gaussian waterfilling)
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/shaping.py|skip: the python_example_shaping test runs it (its assertions: the GMI at most the MI, every MI below log2(1 + SNR))
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/mi_vs_snr.py|sh|echo "$out" | grep -qE '^  sorvane is [0-9.]+ times faster$' && [ -s "$root/mi_vs_snr_py.png" ]
 docs/reproducibility.md|H  = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
@@ -70,6 +72,8 @@ docs/reproducibility.md|pkg load parallel|skip: needs servers on other machines;
 docs/reproducibility.md|H = rayleigh_channels(2, 2, 7, 1:200) / sqrt(2);|octave|$a assert(isequal(w.mi.per_realisation, r.mi.per_realisation) && isequal(s.mi.per_realisation, r.mi.per_realisation(151:200)), 'sorvane_ergodic: workers or a slice differ');
 docs/reproducibility.md|SORVANE_PATH=/opt/sorvane:/opt/sorvane/examples/slurm examples/slurm/submit.sh|skip: needs a Slurm cluster; the slurm_ergodic test (tests/slurm/run_slurm.sh) runs submit.sh, and the rerun of a cancelled task and the merge after it in this form (as submit.sh prints them), on munged, slurmctld and slurmd started on the loopback address
 docs/testing.md|bash scripts/test.sh|skip: what runs this test
+docs/precoding.md|H = complex([2 1; 1 1]);|octave
+docs/precoding.md|octave-cli --path build/octave --path toolbox --path examples examples/precoding.m|skip: the example_precoding test runs it (a minute)
 END
 )
 
@@ -88,6 +92,7 @@ docs/bicm.md|m|assert(cost > 0 && gmi < 8, 'the GMI is not below the mutual info
 docs/rates.md|m|assert(u.bound < u.mi && u.mi < s.mi && s.mi < log2(1 + 10^1.5) && abs(s.entropy - 5.5) < 1e-9 && r.bound < r.mi && r.mi_se > 0 && ~isfield(u, 'mi_se'), 'sorvane_rates results');
 docs/reproducibility.md|m|assert(isfinite(mi) && se > 0 && mi < 8, 'sorvane_se results');
 docs/reproducibility.md|m|assert(r.mi.se > 0 && numel(r.mi.outage) == 2 && all(isfinite(r.floor.per_realisation)), 'sorvane_ergodic results');
+docs/precoding.md|m|assert(slope > 0 && isequal(size(G), [2 2]) && abs(real(trace(P * P')) - 2) < 1e-12 && all(diff(history) >= 0) && abs(sum(p) - 10) < 1e-9 && rate > 0 && isequal(size(W), [2 2]), 'the design tools');
 END
 )
 

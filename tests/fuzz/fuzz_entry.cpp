@@ -46,9 +46,10 @@ struct slot {
 
 using mex_function = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
-// What an accepted call returns: one real double scalar, nothing, or the
-// struct of rates (real double fields, per_bit a row, the others scalars).
-enum class result { scalar, none, rates };
+// What an accepted call returns: one real double scalar, nothing, the
+// struct of rates (real double fields, per_bit a row, the others scalars),
+// or a real double scalar and, asked for, a square complex double matrix.
+enum class result { scalar, none, rates, scalar_and_square };
 
 struct plugin_row {
     const char* name;          // build/<name>.mexa64
@@ -56,7 +57,8 @@ struct plugin_row {
     std::size_t min_inputs;    // the inputs after these are optional
     int nlhs;                  // the outputs of a valid call
     result returns;
-    int max_nlhs;              // optional outputs up to this many: real double arrays
+    int max_nlhs;              // optional outputs up to this many: real double arrays but
+                               // for scalar_and_square
 };
 
 // Sizes stay small so that one call is fast: K <= 64 candidate rows gives
@@ -87,6 +89,8 @@ const plugin_row plugins[] = {
     // sorvane_floor's inputs and up to four name-value pairs.
     {"sorvane_rates", {chnl_eq_rates, sym_mod_mat, real_scalar, real_scalar, name, option, name, option, name, option,
                        name, option}, 4, 1, result::rates, 1},
+    // sorvane's inputs; mi and E.
+    {"sorvane_mmse", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 2, result::scalar_and_square, 2},
 };
 // Inputs beyond a plug-in's last position.
 const slot extra = real_scalar;
@@ -503,7 +507,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (refused) {
         if (message.empty() || message == "unexpected internal error")
             fail(("refused without a message of its own: \"" + message + "\"").c_str(), nlhs, inputs);
-    } else if (row->returns == result::scalar) {
+    } else if (row->returns == result::scalar || row->returns == result::scalar_and_square) {
         const mxArray* out = plhs[0];
         if (!real_double(out) || mxGetM(out) != 1 || mxGetN(out) != 1)
             fail("an accepted call did not return one real double scalar", nlhs, inputs);
@@ -517,8 +521,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const mxArray* out = plhs[k];
         if (out != nullptr && static_cast<int>(k) >= row->max_nlhs)
             fail("an output was set beyond those the call returns", nlhs, inputs);
-        if (out != nullptr && (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out)))
+        if (row->returns == result::scalar_and_square) {
+            if (!refused && out == nullptr)
+                fail("an accepted call did not return E", nlhs, inputs);
+            if (out != nullptr && (!mxIsDouble(out) || !mxIsComplex(out) || mxIsSparse(out) ||
+                                   mxGetM(out) != mxGetN(out) || mxGetM(out) == 0))
+                fail("an output is not a square complex double matrix", nlhs, inputs);
+        } else if (out != nullptr && (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out))) {
             fail("an optional output is not a real double array", nlhs, inputs);
+        }
     }
     if (print_calls)
         std::fprintf(stderr, "  -> %s%s\n", refused ? "refused: " : "accepted",

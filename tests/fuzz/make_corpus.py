@@ -81,12 +81,14 @@ def rates_cell(names):
     return bytes([5, len(names)]) + bytes(["mi", "gmi", "bound"].index(r) for r in names)
 
 
-seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}, "sorvane_rates": {}}
+seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}, "sorvane_rates": {},
+         "sorvane_mmse": {}}
 for name, H, X, np_, Ns, sim in problems:
     common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
     seeds["sorvane"][name] = call(common + [scalar(sim)])
     seeds["sorvane_floor"][name] = call(common)
     seeds["sorvane_gmi"][name] = call(common + [scalar(sim)])
+    seeds["sorvane_mmse"][name] = call(common + [scalar(sim)])
 # sorvane_gmi with labels: the QPSK pairs of mimo_qpsk, relabelled.
 seeds["sorvane_gmi"]["labels"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2),
                                        scalar(5), permutation(16, list(range(15)))], nrhs=1)
@@ -108,6 +110,8 @@ seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, T
 for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5), ("nan", nan)]:
     seeds["sorvane_seed"][name] = call([scalar(seed)])
 seeds["sorvane_seed"]["one_output"] = call([scalar(7.0)], nlhs=0xe1)
+seeds["sorvane_mmse"]["one_output"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(5)],
+                                           nlhs=0xe1)
 
 for plugin, files in seeds.items():
     folder = os.path.join(here, "corpus", plugin)

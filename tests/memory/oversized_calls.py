@@ -53,6 +53,11 @@ OCTAVE_CASES = [
     ("sorvane_gmi, L = M' = 2^16", "h = complex(ones(2^16,1), zeros(2^16,1));", "sorvane_gmi(h, h, 0.1, 1, 1)", RECEIVED),
     ("sorvane_rates, L = M' = 2^16", "h = complex(ones(2^16,1), zeros(2^16,1));",
      "sorvane_rates(h, h, 0.1, 1, 'draws', 1)", RECEIVED),
+    ("sorvane_mmse, L = M' = 2^16", "h = complex(ones(2^16,1), zeros(2^16,1));", "[r, E] = sorvane_mmse(h, h, 0.1, 1, 1)",
+     RECEIVED),
+    # N' = 2^16 used columns and L = 1 (bits = 0): E alone is 64 GiB.
+    ("sorvane_mmse, N' = 2^16", "h = complex(ones(1,2^16), zeros(1,2^16));",
+     "[r, E] = sorvane_mmse(h, h, 0.1, 2^16, 1)", "not enough memory for E"),
     ("sorvane_floor, each array fits, not all",
      "x = complex(ones(2^16,1), zeros(2^16,1)); h = complex(ones(%d,1), zeros(%d,1));" % ((half_table_rows(1 << 16),) * 2),
      "sorvane_floor(h, x, 0.1, 1)", PACKED),
@@ -66,6 +71,7 @@ PYTHON_CASES = [
     ("gmi, L = M' = 2^20", "h = np.ones((2**20, 1), complex)", "sorvane.gmi(h, h, 0.1, 1, 1, seed=1)", RECEIVED),
     ("rates, L = M' = 2^20", "h = np.ones((2**20, 1), complex)",
      "sorvane.rates(h, h, 0.1, 1, quadrature=1)", RECEIVED),
+    ("mmse, L = M' = 2^20", "h = np.ones((2**20, 1), complex)", "sorvane.mmse(h, h, 0.1, 1, 1, seed=1)", RECEIVED),
     ("mutual_information, each array fits, not all",
      "x = np.ones((2**16, 1), complex); h = np.ones((%d, 1), complex)" % half_table_rows(1 << 16),
      "sorvane.mutual_information(h, x, 0.1, 1, 1, seed=1)", PACKED),
@@ -73,7 +79,9 @@ PYTHON_CASES = [
 
 
 def octave_script(setup, call):
-    return (setup + " t = tic; try, r = " + call + "; fprintf('ANSWERED\\n'); "
+    """A call that does not assign its outputs itself assigns one, r."""
+    call = call if call.startswith("[") else "r = " + call
+    return (setup + " t = tic; try, " + call + "; fprintf('ANSWERED\\n'); "
             "catch e, fprintf('REFUSED %.3f %s\\n', toc(t), e.message); end")
 
 

@@ -62,10 +62,10 @@ static void print_bits(const char* label, const char* name, double v)
 }
 
 /* One call, as the host makes it; prints its result (a struct field by
- * field) or its error. */
+ * field, a complex second output element by element) or its error. */
 static void call(const char* label, mex_function f, int nlhs, int nrhs, const mxArray** prhs)
 {
-    mxArray* out[2] = {NULL, NULL};
+    mxArray* out[3] = {NULL, NULL, NULL};
     jmp_buf target;
     fflush(stdout);
     if (setjmp(target) == 0) {
@@ -92,7 +92,14 @@ static void call(const char* label, mex_function f, int nlhs, int nrhs, const mx
         printf("%s: %016llx (%.17g)\n", label, (unsigned long long)bits, v);
         for (size_t k = 0; nlhs > 1 && k < mxGetNumberOfElements(out[1]); ++k) {
             memcpy(&bits, &mxGetPr(out[1])[k], sizeof bits);
-            printf("%s, per_bit(%u): %016llx\n", label, (unsigned)(k + 1), (unsigned long long)bits);
+            if (!mxIsComplex(out[1])) {
+                printf("%s, per_bit(%u): %016llx\n", label, (unsigned)(k + 1), (unsigned long long)bits);
+                continue;
+            }
+            uint64_t imag_bits;
+            memcpy(&imag_bits, &mxGetPi(out[1])[k], sizeof imag_bits);
+            printf("%s, E(%u): %016llx %016llx\n", label, (unsigned)(k + 1), (unsigned long long)bits,
+                   (unsigned long long)imag_bits);
         }
     } else {
         host_error_jump = NULL;
@@ -114,6 +121,7 @@ int main(int argc, char** argv)
     mex_function sorvane_seed = load(argv[1], "sorvane_seed.mexa64");
     mex_function sorvane_gmi = load(argv[1], "sorvane_gmi.mexa64");
     mex_function sorvane_rates = load(argv[1], "sorvane_rates.mexa64");
+    mex_function sorvane_mmse = load(argv[1], "sorvane_mmse.mexa64");
 
     /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
     const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
@@ -221,6 +229,15 @@ int main(int argc, char** argv)
     call("sorvane_rates seed 7, 4 batches", sorvane_rates, 1, 10, rates_draws);
     call("sorvane_rates two priors", sorvane_rates, 1, 8, rates_short);
     call("sorvane_rates unknown option", sorvane_rates, 1, 6, rates_unknown);
+
+    /* sorvane_mmse: mi and E, mi alone (sorvane's bits), no draws, and too
+     * many outputs. */
+    srand(7);
+    call("sorvane_mmse seed 7, 2x2 QPSK pairs", sorvane_mmse, 2, 5, mc_qpsk);
+    srand(7);
+    call("sorvane_mmse seed 7, one output", sorvane_mmse, 1, 5, mc_qpsk);
+    call("sorvane_mmse sim_num 0", sorvane_mmse, 2, 5, mc_none);
+    call("sorvane_mmse three outputs", sorvane_mmse, 3, 5, mc_qpsk);
     printf("done\n");
     return 0;
 }

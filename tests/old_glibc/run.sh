@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the five Linux plug-ins built here on Debian 11 (glibc 2.31), in the
+# Loads the six Linux plug-ins built here on Debian 11 (glibc 2.31), in the
 # root that make_root.sh keeps in the build folder: a C host built there with
 # its own compiler (the stand-in libmx, a libmex whose error report longjmps
 # as MATLAB's does) makes a fixed list of calls, and its output must be the
@@ -24,7 +24,7 @@ mkdir -p "$inside/src/host/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
 cp -r "$src/host/mex/." "$inside/src/host/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
 cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
-   "$build/sorvane_rates.mexa64" "$inside/plugins/"
+   "$build/sorvane_rates.mexa64" "$build/sorvane_mmse.mexa64" "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
 chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. timeout 120 ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
@@ -54,6 +54,8 @@ sorvane_gmi complex Ns: error "noise_power,Ns,and sim_num must be real"
 sorvane_rates two priors: error "probs must have one element for each of the L = 16 candidates, not 2"
 sorvane_rates unknown option: error "unknown option
 (input 5): the options are draws, quadrature, probs, labels, batches and rates"
+sorvane_mmse sim_num 0: fff8000000000000 (-nan)
+sorvane_mmse three outputs: error "number of outputs errors"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"
@@ -63,8 +65,8 @@ if [ -n "$missing" ]; then
     echo "$missing"
     status=1
 fi
-[ "$(grep -n 'Nan occours' "$work/old.txt" | cut -d: -f2- | tr '\n' '|')" = "Nan occours 2.|Nan occours 3.|Nan occours 2.|Nan occours 3.|" ] ||
-    { echo "FAIL: the warnings are not the two lines in order, once for sorvane and once for sorvane_gmi"; status=1; }
+[ "$(grep -n 'Nan occours' "$work/old.txt" | cut -d: -f2- | tr '\n' '|')" = "Nan occours 2.|Nan occours 3.|Nan occours 2.|Nan occours 3.|Nan occours 2.|Nan occours 3.|" ] ||
+    { echo "FAIL: the warnings are not the two lines in order, once each for sorvane, sorvane_gmi and sorvane_mmse"; status=1; }
 seed7=$(grep '^sorvane seed 7' "$work/old.txt" | sed 's/.*: //' | sort -u | wc -l)
 [ "$seed7" -eq 1 ] || { echo "FAIL: the same seed gave different results"; status=1; }
 
@@ -78,5 +80,12 @@ cat "$work/old.txt"
     { echo "FAIL: sorvane_rates by the rule did not return its nine values"; status=1; }
 [ "$(grep -c '^sorvane_rates seed 7, 4 batches, ' "$work/old.txt")" -eq 10 ] ||
     { echo "FAIL: sorvane_rates by draws did not return its ten values"; status=1; }
-[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the five plug-ins load, and every call matches this machine's"
+# sorvane_mmse: mi as sorvane's after the same seed, and E's four entries.
+mc7=$(grep '^sorvane seed 7, 2x2 QPSK pairs: ' "$work/old.txt" | sed 's/.*: //')
+[ "$(grep '^sorvane_mmse seed 7, 2x2 QPSK pairs: ' "$work/old.txt" | sed 's/.*: //')" = "$mc7" ] &&
+[ "$(grep '^sorvane_mmse seed 7, one output: ' "$work/old.txt" | sed 's/.*: //')" = "$mc7" ] ||
+    { echo "FAIL: sorvane_mmse's mi is not sorvane's after the same seed"; status=1; }
+[ "$(grep -c '^sorvane_mmse seed 7, 2x2 QPSK pairs, E(' "$work/old.txt")" -eq 4 ] ||
+    { echo "FAIL: sorvane_mmse did not return the four entries of E"; status=1; }
+[ "$status" -eq 0 ] && echo "Debian 11 (glibc 2.31): the six plug-ins load, and every call matches this machine's"
 exit $status

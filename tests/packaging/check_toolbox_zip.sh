@@ -29,10 +29,12 @@ sorvane/psk.m sorvane/qam.m sorvane/seeded_point.m sorvane/sorvane.m sorvane/sor
 sorvane/sorvane_floor.m sorvane/sorvane_floor.mexa64 sorvane/sorvane_se.m sorvane/sorvane_seed.m
 sorvane/sorvane_seed.mexa64 sorvane/sorvane_gmi.m sorvane/sorvane_gmi.mexa64
 sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m
+sorvane/used_dimensions.m sorvane/sorvane_gradient.m sorvane/sorvane_precoder.m sorvane/waterfilling_precoder.m
+sorvane/mercury_waterfilling.m sorvane/examples/mmse_mc_octave.m sorvane/examples/precoding.m
 sorvane/sorvane_rates.m sorvane/sorvane_rates.mexa64 sorvane/candidate_probs.m sorvane/maxwell_boltzmann.m
-sorvane/maxwell_boltzmann_for_entropy.m"
+sorvane/maxwell_boltzmann_for_entropy.m sorvane/sorvane_mmse.m sorvane/sorvane_mmse.mexa64"
 [ -f "$build/win64/sorvane.mexw64" ] &&
-    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64"
+    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64 sorvane/sorvane_mmse.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)
 if [ "$got" != "$expected" ]; then
     echo "FAIL: the archive holds"
@@ -56,7 +58,10 @@ OCTAVE_HISTFILE=/dev/null HOME=$work octave-cli --norc --no-history --no-window-
     r = sorvane_rates(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 'quadrature', 4, 'probs', [0.25 0.75]);
     printf('far apart, shaped: %d\n', abs(r.mi - 0.81127812445913283) < 1e-14 && abs(r.entropy - 0.81127812445913283) < 1e-14);
     help sorvane_gmi
-    help sorvane_rates" >octave.txt 2>&1 || true
+    help sorvane_rates
+    [mi, E] = sorvane_mmse(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 10);
+    printf('far apart, mmse: %s %s\n', num2hex(mi), num2hex(E));
+    help sorvane_mmse" >octave.txt 2>&1 || true
 grep -q "sorvane' is a function from the file $folder/sorvane.mex" octave.txt ||
     { echo "FAIL: the plug-in is not what runs"; status=1; }
 grep -q "bound: 3fd7f2ac21860e22" octave.txt || { echo "FAIL: wrong bound"; status=1; }
@@ -70,6 +75,10 @@ grep -q "far apart, shaped: 1" octave.txt ||
     { echo "FAIL: sorvane_rates did not give the entropy of the priors"; status=1; }
 grep -q "Every rate of a MIMO channel with a finite alphabet" octave.txt ||
     { echo "FAIL: help sorvane_rates found no text"; status=1; }
+# Two points far apart: exactly 1 bit, and no error left (E = +0).
+grep -q "far apart, mmse: 3ff0000000000000 0000000000000000" octave.txt ||
+    { echo "FAIL: sorvane_mmse did not give exactly 1 bit and E = 0"; status=1; }
+grep -q "with the MMSE matrix" octave.txt || { echo "FAIL: help sorvane_mmse found no text"; status=1; }
 [ "$status" -eq 0 ] || cat octave.txt
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 echo "$got" | while read -r f; do printf '  %8d %s\n' "$(stat -c %s "$work/unpacked/$f")" "$f"; done

@@ -49,3 +49,12 @@ try
 catch err
   printf('rates refusal: %s\n', err.message);
 end
+% sorvane_mmse: mi and every part of E, and a refusal.
+sorvane_seed(5);
+[mi, E] = sorvane_mmse(H, X16, 0.1, 2, 5);
+printf('mmse seed 5 16-QAM pairs: %s, E %s\n', num2hex(mi), strjoin(cellstr(num2hex([real(E(:)); imag(E(:))])).', ' '));
+try
+  [mi, E, extra] = sorvane_mmse(H, X, 0.4, 2, 40);
+catch err
+  printf('mmse refusal: %s\n', err.message);
+end

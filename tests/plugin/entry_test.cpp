@@ -9,6 +9,7 @@
 #include "kernels/lower_bound/lower_bound_plain.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/rates/rates_fast.h"
+#include "kernels/mmse/mmse_fast.h"
 #include "tests/support/reference_rates.h"
 
 #include <cstddef>
@@ -20,6 +21,7 @@
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 extern "C" void sorvane_gmi_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 extern "C" void sorvane_rates_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+extern "C" void sorvane_mmse_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 namespace {
 long live_allocations = 0;
@@ -217,6 +219,37 @@ TEST(EntryAllocation, RatesFailedCreationsAreReportedReleasedAndEndTheCall)
     target = mexFunction;
 }
 
+TEST(EntryAllocation, MmseFailedCreationsAreReportedReleasedAndEndTheCall)
+{
+    // With one output (sorvane's kernel) and with two (E and the MMSE
+    // kernel's sums): every allocation fails once, is reported with what it
+    // was for, and leaves nothing behind.
+    sorvane_inputs in;
+    target = sorvane_mmse_mexFunction;
+    for (int nlhs : {1, 2}) {
+        fail_at = 0;
+        const host_result clean = call_host(counted, nlhs, in.args());
+        ASSERT_TRUE(clean.ok) << clean.error;
+        EXPECT_EQ(live_delta, 0);
+        const long per_call = made_in_call;
+        EXPECT_GT(per_call, 10);
+        std::set<std::string> messages;
+        for (long n = 1; n <= per_call; ++n) {
+            fail_at = n;
+            const host_result r = call_host(counted, nlhs, in.args());
+            ASSERT_FALSE(r.ok) << nlhs << " outputs, allocation " << n;
+            EXPECT_EQ(r.out, "Standard exception: std::bad_alloc\n") << nlhs << " outputs, allocation " << n;
+            EXPECT_EQ(live_delta, 0) << nlhs << " outputs, allocation " << n << " leaked";
+            EXPECT_EQ(r.error.rfind("not enough memory for ", 0), 0u) << "allocation " << n << ": " << r.error;
+            messages.insert(r.error);
+        }
+        EXPECT_EQ(messages.count("not enough memory for chnl_eq and sym_mod_mat"), 1u) << nlhs << " outputs";
+        EXPECT_EQ(messages.count("not enough memory for E"), nlhs == 2 ? 1u : 0u) << nlhs << " outputs";
+    }
+    fail_at = 0;
+    target = mexFunction;
+}
+
 TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
     // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
@@ -364,6 +397,31 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
     const rates_outcome r = call_rates(counted, {H.get(), Xr.get(), noise_power.get(), Ns.get(), draws.get(), one.get()});
     ASSERT_TRUE(r.ok) << "sorvane_rates: " << r.error;
     EXPECT_LE(peak_in_call, rates_plan.total() + unplanned) << "sorvane_rates";
+
+    // sorvane_mmse with both outputs by one draw on the Lr candidates, and
+    // on Lr/4 pairs of them (N' = 2, E 2 x 2).
+    const mx_ptr H2 = complex_matrix({{{1, 0.5}, {0.1, 0}}, {{0.3, -0.2}, {0.7, 0.3}}, {{-0.7, 0.1}, {0.2, 0}},
+                                      {{0.2, 0.9}, {-0.4, 0.1}}});
+    const mx_ptr two = real_scalar(2);
+    rows_list pairs;
+    for (int k = 0; k < Lr / 4; ++k)
+        pairs.push_back({x[k][0], x[k + 1][0]});
+    const mx_ptr Xp = complex_matrix(pairs);
+    const struct { const mxArray* H; const mxArray* X; const mxArray* Ns; int Np, N, K, bits; } mmse_cases[] = {
+        {H.get(), Xr.get(), Ns.get(), 1, 1, Lr, 10},
+        {H2.get(), Xp.get(), two.get(), 2, 2, Lr / 4, 4},
+    };
+    target = sorvane_mmse_mexFunction;
+    for (const auto& c : mmse_cases) {
+        memory_plan mmse_plan(PTRDIFF_MAX);
+        mmse_plan.add_complex_rows("", Mp, c.N);
+        mmse_plan.add_complex_rows("", c.K, c.N);
+        mmse_plan.add("", sizeof(std::complex<double>), {c.Np, c.Np});
+        plan_mmse(mmse_plan, 1, {c.Np, Mp, 1, c.bits});
+        const host_result m = call_host(counted, 2, {c.H, c.X, noise_power.get(), c.Ns, one.get()});
+        ASSERT_TRUE(m.ok) << "sorvane_mmse: " << m.error;
+        EXPECT_LE(peak_in_call, mmse_plan.total() + unplanned) << "sorvane_mmse, N' = " << c.Np;
+    }
     target = mexFunction;
 
     // The bound's kernel alone, on copies made before it.

@@ -5,6 +5,7 @@
 #include "tests/support/host.h"
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
+#include "tests/support/reference_mmse.h"
 #include "tests/support/reference_rates.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 
@@ -30,6 +31,7 @@ mex_function sorvane_floor() { static mex_function f = load("sorvane_floor.mexa6
 mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"); return f; }
 mex_function sorvane_gmi() { static mex_function f = load("sorvane_gmi.mexa64"); return f; }
 mex_function sorvane_rates() { static mex_function f = load("sorvane_rates.mexa64"); return f; }
+mex_function sorvane_mmse() { static mex_function f = load("sorvane_mmse.mexa64"); return f; }
 
 // The arguments of a valid call: 2 x 2 channel, the 16 QPSK pairs.
 struct valid_call {
@@ -313,6 +315,11 @@ TEST(Plugins, EveryFloatingPointEnvironmentGivesThePlainBits)
                                                                        p.get()});
             EXPECT_TRUE(same_rates(by_rule, plain_rates(c.H, c.X, c.noise_power, 2, probs, {}, {0, Q, 0}, {}, 5)))
                 << "sorvane_rates by the rule, " << env.name << ", L = " << c.X.size() << ": " << by_rule.error;
+            std::srand(5);
+            const mmse_outcome mmse = call_mmse(sorvane_mmse(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            EXPECT_TRUE(same_mmse(mmse, plain_mmse(c.H, c.X, c.noise_power, 2, c.sim_num, 5), true))
+                << "sorvane_mmse, " << env.name << ", L = " << c.X.size() << ", noise power " << c.noise_power << ": "
+                << mmse.error;
         }
 }
 
@@ -334,15 +341,18 @@ TEST(Plugins, TheCallersErrnoIsLeftAsItWas)
         const struct {
             mex_function f;
             std::vector<const mxArray*> args;
+            int nlhs;
         } calls[] = {
-            {sorvane_floor(), {H.get(), X.get(), np.get(), Ns.get()}},
-            {sorvane(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}},
-            {sorvane_floor(), {H.get(), X.get(), np.get(), bad_Ns.get()}},
-            {sorvane_gmi(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}},
+            {sorvane_floor(), {H.get(), X.get(), np.get(), Ns.get()}, 1},
+            {sorvane(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, 1},
+            {sorvane_floor(), {H.get(), X.get(), np.get(), bad_Ns.get()}, 1},
+            {sorvane_gmi(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, 1},
+            {sorvane_mmse(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, 2},
+            {sorvane_mmse(), {H.get(), X.get(), np.get(), Ns.get(), sn.get()}, 3},
         };
         for (const auto& call : calls) {
             errno = 4242;
-            call_host(call.f, 1, call.args);
+            call_host(call.f, call.nlhs, call.args);
             EXPECT_EQ(errno, 4242) << env.name << ", call " << (&call - calls);
         }
     }
@@ -424,6 +434,93 @@ TEST(Plugins, WarningsGoToStandardOutput)
     const host_result z = call_host(sorvane(), 1, {p.H.get(), p.X.get(), np0.get(), p.Ns.get(), p.sim_num.get()});
     EXPECT_TRUE(std::isnan(z.value));
     EXPECT_EQ(z.out, "Nan occours 2.\nNan occours 3.\n");
+    // sorvane_mmse writes sorvane's lines, with one output and with two.
+    const std::vector<const mxArray*> no_draws = {p.H.get(), p.X.get(), p.noise_power.get(), p.Ns.get(), zero.get()};
+    const std::vector<const mxArray*> no_noise = {p.H.get(), p.X.get(), np0.get(), p.Ns.get(), p.sim_num.get()};
+    for (int nlhs : {1, 2})
+        for (const auto& args : {no_draws, no_noise}) {
+            const mmse_outcome m = call_mmse(sorvane_mmse(), nlhs, args);
+            EXPECT_TRUE(m.ok && std::isnan(m.mi) && m.outputs == nlhs) << m.error;
+            EXPECT_EQ(m.out, "Nan occours 2.\nNan occours 3.\n") << "sorvane_mmse, " << nlhs << " outputs";
+        }
+}
+
+TEST(Plugins, MmseRefusals)
+{
+    // sorvane's checks in their order, with one output or two; more are
+    // refused, and a refused call makes no output.
+    ASSERT_NE(sorvane_mmse(), nullptr);
+    valid_call p;
+    const mxArray* H = p.H.get();
+    const mxArray* X = p.X.get();
+    const mxArray* np = p.noise_power.get();
+    const mxArray* Ns = p.Ns.get();
+    const mxArray* sn = p.sim_num.get();
+    const mx_ptr complex_s = complex_scalar(1, 1), real_H = real_row({1.0, 2.0}), three = real_scalar(3);
+    const mx_ptr minus = real_scalar(-1), empty(mxCreateDoubleMatrix(0, 0, mxREAL));
+    const mx_ptr single_s(mxCreateNumericMatrix(1, 1, mxSINGLE_CLASS, mxREAL));
+    const struct {
+        int nlhs;
+        std::vector<const mxArray*> args;
+        std::string message;
+    } cases[] = {
+        {1, {H, X, np, Ns}, "number of inputs errors)"},
+        {2, {H, X, np, Ns, sn, sn}, "number of inputs errors)"},
+        {0, {H, X, np, Ns, sn}, "number of outputs errors"},
+        {3, {H, X, np, Ns, sn}, "number of outputs errors"},
+        {2, {real_H.get(), X, complex_s.get(), Ns, sn}, "chnl_eq and sym_mod_mat must be complex"},
+        {2, {H, X, np, complex_s.get(), single_s.get()}, "noise_power,Ns,and sim_num must be real"},
+        {1, {H, X, np, Ns, single_s.get()}, "sim_num must be a full double scalar"},
+        {2, {H, X, empty.get(), Ns, sn}, "noise_power must not be empty"},
+        {2, {H, X, np, three.get(), minus.get()}, "Ns must be finite and between 1 and the number of columns of chnl_eq"},
+        {2, {H, X, np, Ns, minus.get()}, "sim_num must be finite, not negative and below 2^31"},
+    };
+    for (const auto& c : cases) {
+        const mmse_outcome r = call_mmse(sorvane_mmse(), c.nlhs, c.args);
+        EXPECT_FALSE(r.ok) << c.message;
+        EXPECT_EQ(r.error, c.message);
+        EXPECT_EQ(r.out, "") << c.message;
+        EXPECT_EQ(r.outputs, 0) << c.message;
+    }
+}
+
+TEST(Plugins, MmseMatchesThePlainKernelUnderTheSameGenerator)
+{
+    // sorvane's cases and a 3 x 3 channel with 8-PSK triples, where E has
+    // complex entries off the diagonal: mi is sorvane's plain estimate and,
+    // with two outputs, E the plain kernel's row-major array as an N' x N'
+    // column-major host array.
+    rows_list qam16;
+    for (cplx v : unit_qam(16))
+        qam16.push_back({v});
+    rows_list psk8_triples;
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            for (int c = 0; c < 8; ++c)
+                psk8_triples.push_back({std::polar(1.0, a * 0.7853981633974483), std::polar(1.0, b * 0.7853981633974483),
+                                        std::polar(1.0, c * 0.7853981633974483)});
+    const rows_list h33 = {{{0.9, 0.2}, {0.3, -0.4}, {-0.5, 0.1}},
+                           {{-0.2, 0.5}, {1.1, -0.1}, {0.4, 0.3}},
+                           {{0.6, 0.0}, {-0.7, 0.2}, {0.2, -0.6}}};
+    const struct { rows_list H, X; double noise_power; int Ns, sim_num; } cases[] = {
+        {{{{0.9, 0.3}}}, qam16, 0.1, 1, 200},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}}, qpsk_pairs(), 0.4, 2, 60},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}, {{0.2, -0.6}, {1.1, 0.0}}, {{7, 7}, {7, 7}}}, qpsk_pairs(), 2.0, 1, 60},
+        {{{{0.8, 0.1}, {-0.3, 0.5}}}, qpsk_pairs(), 0.4, 1, 10},
+        {h33, psk8_triples, 0.5, 3, 4},
+    };
+    for (const auto& c : cases) {
+        const mx_ptr H = complex_matrix(c.H), X = complex_matrix(c.X);
+        const mx_ptr np = real_scalar(c.noise_power), Ns = real_scalar(c.Ns), sn = real_scalar(c.sim_num);
+        mmse_outcome expected = plain_mmse(c.H, c.X, c.noise_power, c.Ns, c.sim_num, 1234);
+        EXPECT_TRUE(same_bits(expected.mi, plain_estimate(c.H, c.X, c.noise_power, c.Ns, c.sim_num, 1234)));
+        for (int nlhs : {1, 2}) {
+            std::srand(1234);
+            const mmse_outcome got = call_mmse(sorvane_mmse(), nlhs, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            EXPECT_TRUE(same_mmse(got, expected, nlhs == 2))
+                << "L = " << c.X.size() << ", " << nlhs << " outputs: " << got.error;
+        }
+    }
 }
 
 TEST(Plugins, GmiRefusals)
@@ -641,6 +738,7 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
             call_host(sorvane(), 1, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
             call_host(sorvane_gmi(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            call_mmse(sorvane_mmse(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             if (c % 10 == 0)
                 call_host(sorvane(), 1, {H.get(), X.get(), np.get(), bad_ns.get(), sn.get()});
         }

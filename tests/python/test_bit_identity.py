@@ -6,7 +6,7 @@ import numpy as np
 import pytest
 
 import sorvane
-from conftest import bits, octave_matrix
+from conftest import bits, numbered_rows, octave_matrix
 
 H2 = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
 H2 = H2 * np.sqrt(2 / np.sum(np.abs(H2) ** 2))
@@ -169,3 +169,115 @@ def test_a_noise_power_array_is_a_loop_of_plug_in_calls(workers, sweep_bits):
     one = sorvane.mutual_information(H2, QAM16_2, [0.5], 2, 30, seed=9)
     assert isinstance(one, np.ndarray) and one.shape == (1,) and bits(one[0]) == sweep_bits[0]
     assert isinstance(sorvane.lower_bound(H2, QAM16_2, np.array(0.5), 2), float)
+
+
+# sorvane_mmse: name, H, X, noise_power, ns, sim_num, seed.
+MMSE_CASES = [
+    ("2x2 QPSK", H2, QPSK2, 0.5, 2, 53, 1),
+    ("2x2 16-QAM at 10 dB", H2, QAM16_2, 0.1, 2, 40, 20261223),
+    ("4 x 2, Ns = 1, T = 2", H42, sorvane.candidate_vectors(sorvane.psk(4), 2), 0.2, 1, 37, 5),
+    ("4 x 3, 8-PSK, Ns = 3", H43, sorvane.candidate_vectors(sorvane.psk(8, 0.1), 3), 1.5, 3, 9, 9),
+    ("K = 15 (4 candidates), extra columns of X", H2,
+     np.hstack([QAM16_2[:15], np.full((15, 1), 2 + 1j)]), 0.4, 2, 21, 11),
+    ("high SNR: underflowed rows", 40 * H2, QPSK2, 1e-3, 2, 20, 17),
+    ("one draw", H2, QAM16_2, 0.3, 2, 1, 7),
+    ("sim_num 0 gives NaN", H2, QPSK2, 0.5, 2, 0, 3),
+]
+
+
+def _E_bits(E):
+    """E's bits as Octave prints [real(E(:)); imag(E(:))]: column-major."""
+    return [bits(v) for v in np.concatenate([E.real.ravel(order="F"), E.imag.ravel(order="F")])]
+
+
+@pytest.fixture(scope="module")
+def mmse_bits(octave):
+    """For every case: whether sorvane_mmse's E is complex in Octave, the
+    bits of its one-output mi and of mi and E after sorvane_seed, from one
+    Octave run."""
+    script = []
+    for n, (_, H, X, noise_power, ns, sim_num, seed) in enumerate(MMSE_CASES):
+        script.append(octave_matrix(f"H{n}", H, octave.folder))
+        script.append(octave_matrix(f"X{n}", X, octave.folder))
+        script.append(f"sorvane_seed({seed}); [mi, E] = sorvane_mmse(H{n}, X{n}, {noise_power!r}, {ns}, {sim_num});")
+        script.append(f"sorvane_seed({seed}); mi1 = sorvane_mmse(H{n}, X{n}, {noise_power!r}, {ns}, {sim_num});")
+        script.append(f"h = cellstr(num2hex([mi1; mi; real(E(:)); imag(E(:))])); printf('{n} %d ', iscomplex(E)); "
+                      "printf('%s ', h{:}); printf('\\n');")
+    return numbered_rows(octave("\n".join(script)), len(MMSE_CASES))
+
+
+@pytest.mark.filterwarnings("ignore:Nan occours:RuntimeWarning")
+@pytest.mark.parametrize("workers", [1, 3])
+@pytest.mark.parametrize("n", range(len(MMSE_CASES)), ids=[c[0] for c in MMSE_CASES])
+def test_mmse_has_the_bits_of_the_plug_in(n, workers, mmse_bits):
+    _, H, X, noise_power, ns, sim_num, seed = MMSE_CASES[n]
+    mi, E = sorvane.mmse(H, X, noise_power, ns, sim_num, seed=seed, workers=workers)
+    narrowed = mmse_bits[n][0] == "0"
+    expected = mmse_bits[n][1:]
+    assert expected[0] == expected[1] == bits(mi)
+    ours = _E_bits(E)
+    if narrowed:
+        # Octave keeps a complex matrix whose imaginary parts are all zero
+        # as a real one: its imaginary parts read +0, the signs of E's
+        # zeros (-0 below the diagonal, the conjugate of +0) are lost.
+        assert not E.imag.any()
+        Np = E.shape[0]
+        ours[Np * Np:] = expected[2 + Np * Np:]
+    assert ours == expected[2:]
+
+
+# The toolbox's design functions: the same algorithm
+# text in Octave and in the module, so the same bits after the same seed;
+# the waterfilling precoder to rounding and each column up to its phase
+# (both take LAPACK's SVD, through different routines).
+DESIGN_CALLS = [
+    ("gradient, 2x2 QPSK", "[m, G] = sorvane_gradient(H, X4, 0.5, 2, 40); v = [m; real(G(:)); imag(G(:))];",
+     lambda: (lambda r: [r[0], *r[1].real.ravel(order="F"), *r[1].imag.ravel(order="F")])(
+         sorvane.gradient(H2, QPSK2, 0.5, 2, 40, seed=SEED))),
+    ("gradient, 4 x 3, Ns = 1, T = 3", "[m, G] = sorvane_gradient(H43, X43, 1.5, 1, 12); "
+     "v = [m; real(G(:)); imag(G(:))];",
+     lambda: (lambda r: [r[0], *r[1].real.ravel(order="F"), *r[1].imag.ravel(order="F")])(
+         sorvane.gradient(H43, sorvane.candidate_vectors(sorvane.qam(4), 3), 1.5, 1, 12, seed=SEED))),
+    ("precoder, 2x2 QPSK, 6 iterations",
+     "[P, h] = sorvane_precoder(H, X4, 0.3, 2, 60, 'iterations', 6, 'seed', 5); v = [real(P(:)); imag(P(:)); h(:)];",
+     lambda: (lambda r: [*r[0].real.ravel(order="F"), *r[0].imag.ravel(order="F"), *r[1]])(
+         sorvane.precoder(H2, QPSK2, 0.3, 2, 60, iterations=6, seed=5))),
+    ("mercury_waterfilling, QPSK, gains 1 and 0.3",
+     "[p, r] = mercury_waterfilling([1 0.3], qam(4), 3, 'sim_num', 200, 'seed', 2); v = [p(:); r];",
+     lambda: (lambda r: [*r[0], r[1]])(sorvane.mercury_waterfilling([1, 0.3], sorvane.qam(4), 3, sim_num=200, seed=2))),
+]
+SEED = 8
+
+
+@pytest.fixture(scope="module")
+def design_bits(octave):
+    """The bits of the toolbox's design functions for DESIGN_CALLS."""
+    script = [octave_matrix("H", H2, octave.folder), octave_matrix("H43", H43, octave.folder),
+              "X4 = candidate_vectors(qam(4), 2); X43 = candidate_vectors(qam(4), 3);"]
+    for n, (_, call, _) in enumerate(DESIGN_CALLS):
+        script.append(f"sorvane_seed({SEED}); {call} "
+                      f"h = cellstr(num2hex(v)); printf('{n} '); printf('%s ', h{{:}}); printf('\\n');")
+    return numbered_rows(octave("\n".join(script)), len(DESIGN_CALLS))
+
+
+@pytest.mark.parametrize("n", range(len(DESIGN_CALLS)), ids=[c[0] for c in DESIGN_CALLS])
+def test_design_functions_have_the_toolbox_bits(n, design_bits):
+    assert [bits(v) for v in DESIGN_CALLS[n][2]()] == design_bits[n]
+
+
+def test_waterfilling_precoder_equals_the_toolbox_to_rounding(octave):
+    cases = [("[2 1; 1 1]", np.array([[2.0, 1.0], [1.0, 1.0]]), 0.3, 2.0), ("H43", H43, 1.5, 3.0)]
+    script = [octave_matrix("H43", H43, octave.folder)]
+    for n, (expr, _, noise_power, power) in enumerate(cases):
+        script.append(f"P = waterfilling_precoder({expr}, {noise_power!r}, {power!r}); "
+                      f"printf('{n} '); printf('%.17g ', [real(P(:)); imag(P(:))]); printf('\\n');")
+    rows = numbered_rows(octave("\n".join(script)), len(cases))
+    for n, (_, H, noise_power, power) in enumerate(cases):
+        P = sorvane.waterfilling_precoder(H, noise_power, power)
+        values = np.array([float(v) for v in rows[n]])
+        theirs = (values[:P.size] + 1j * values[P.size:]).reshape(P.shape, order="F")
+        # Column by column, up to the unit phase an SVD leaves free.
+        for k in range(P.shape[1]):
+            z = np.vdot(P[:, k], theirs[:, k])
+            turn = z / abs(z) if abs(z) > 0 else 1.0
+            assert np.allclose(P[:, k] * turn, theirs[:, k], rtol=0, atol=1e-12), (P, theirs)

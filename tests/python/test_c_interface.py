@@ -62,6 +62,14 @@ def test_null_buffers_of_every_function_are_refused():
     assert status.message == b"bound must be given"
     assert lib._gmi(ctypes.byref(link()), ctypes.byref(draws), None, NULL, NULL, ctypes.byref(status)) == lib.REFUSED
     assert status.message == b"gmi must be given"
+    E = np.zeros(2)
+    before = generator_bytes(g)
+    assert lib._mmse(ctypes.byref(link()), ctypes.byref(draws), NULL, lib._pointer(E), ctypes.byref(status)) == \
+        lib.REFUSED
+    assert status.message == b"mi must be given"
+    assert lib._mmse(ctypes.byref(link()), ctypes.byref(draws), ctypes.byref(ctypes.c_double()), NULL,
+                     ctypes.byref(status)) == lib.REFUSED
+    assert status.message == b"E must be given" and generator_bytes(g) == before
     assert lib._link_counts(ctypes.byref(link()), None, ctypes.byref(status)) == lib.REFUSED
     assert status.message == b"counts must be given"
     assert lib._glibc_rand(ctypes.byref(g), 3, None, ctypes.byref(status)) == lib.REFUSED

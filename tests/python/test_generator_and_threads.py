@@ -66,7 +66,8 @@ def test_concurrent_seeded_calls_equal_the_same_calls_in_turn():
             assert list(pool.map(run, calls)) == in_turn
 
 
-def test_the_kernels_release_the_gil():
+@pytest.mark.parametrize("call", [sorvane.mutual_information, sorvane.mmse], ids=["mutual_information", "mmse"])
+def test_the_kernels_release_the_gil(call):
     # A Python thread counts while the main thread is inside one kernel
     # call of a few tenths of a second: held, the GIL would stop the count
     # for the whole call.
@@ -82,7 +83,7 @@ def test_the_kernels_release_the_gil():
     try:
         time.sleep(0.02)
         before = counted[0]
-        sorvane.mutual_information(H, QAM16_2, 0.1, 2, 2000, seed=1)
+        call(H, QAM16_2, 0.1, 2, 2000, seed=1)
         during = counted[0] - before
     finally:
         stop.set()

@@ -32,6 +32,9 @@ CALLS = [
      "sorvane_seed(7); [m, s] = sorvane_se(H, X4, 0.4, 2, 200, 4); v = [m s];", 2),
     ("gmi", "(lambda g: [g[0]] + list(g[1]))(sorvane.gmi(H, XG, 0.1, 2, 60, seed=5))",
      "sorvane_seed(5); [g, b] = sorvane_gmi(H, XG, 0.1, 2, 60); v = [g b];", 9),
+    ("mmse_2_workers", "(lambda r: [r[0], *r[1].real.ravel(order='F'), *r[1].imag.ravel(order='F')])("
+     "sorvane.mmse(H, X16, 0.1, 2, 60, seed=4, workers=2))",
+     "sorvane_seed(4); [m, E] = sorvane_mmse(H, X16, 0.1, 2, 60); v = [m; real(E(:)); imag(E(:))];", 9),
     ("maxwell_boltzmann", "sorvane.maxwell_boltzmann(sorvane.qam(16, gray=True), 0.8)",
      "v = maxwell_boltzmann(qam(16, 'gray'), 0.8);", 16),
     ("maxwell_boltzmann_for_entropy", "(lambda r: list(r[0]) + [r[1]])(sorvane.maxwell_boltzmann_for_entropy("

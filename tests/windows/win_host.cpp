@@ -1,11 +1,13 @@
 // The Windows test host: loads the .mexw64 plug-ins from its own folder
 // with the stand-in libmx.dll and libmex.dll it is linked with, and checks
 // what matters on this platform: the refusals, the lower bound bit for bit,
-// sorvane, sorvane_gmi and sorvane_rates bit for bit against the plain
-// kernels under the same seeded rand(), and the platform's noise range.
+// sorvane, sorvane_gmi, sorvane_rates and sorvane_mmse bit for bit against
+// the plain kernels under the same seeded rand(), and the platform's noise
+// range.
 #include "tests/support/host_calls.h"
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
+#include "tests/support/reference_mmse.h"
 #include "tests/support/reference_rates.h"
 #include "noise/noise_source.h"
 
@@ -242,6 +244,23 @@ int main()
                                                                  quadrature.get(), three.get(), probs.get(), p.get()});
         check(same_rates(by_rule, plain_rates(h22, qpsk_pairs(), 0.4, 2, shaped, {}, {0, 3, 0}, {}, 1)),
               "sorvane_rates by the rule bit for bit against the plain kernel: " + by_rule.error);
+    }
+
+    // sorvane_mmse: too many outputs refused, and mi and E bit for bit
+    // against the plain kernel compiled here under the same seed.
+    const mex_function sorvane_mmse = load("sorvane_mmse.mexw64");
+    check(sorvane_mmse != nullptr, "sorvane_mmse loads");
+    if (sorvane_mmse != nullptr) {
+        const mmse_outcome refused = call_mmse(sorvane_mmse, 3, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+        check(!refused.ok && refused.error == "number of outputs errors" && refused.outputs == 0,
+              "sorvane_mmse refusal \"number of outputs errors\", got \"" + refused.error + "\"");
+        const mmse_outcome expected = plain_mmse(h22, qpsk_pairs(), 0.4, 2, 25, 4321);
+        for (int nlhs : {1, 2}) {
+            std::srand(4321);
+            const mmse_outcome got = call_mmse(sorvane_mmse, nlhs, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            check(same_mmse(got, expected, nlhs == 2),
+                  "sorvane_mmse bit for bit against the plain kernel, " + std::to_string(nlhs) + " outputs: " + got.error);
+        }
     }
 
     // The platform's generator: RAND_MAX = 32767, the largest modulus

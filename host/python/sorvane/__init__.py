@@ -14,9 +14,15 @@ alphabet, with the kernels of the sorvane plug-ins for MATLAB and Octave.
     p = sorvane.candidate_probs(sorvane.maxwell_boltzmann(sorvane.qam(16), 1.0), 2)
     r = sorvane.rates(H, X, 0.1, 2, quadrature=10, probs=p)  # r.mi, r.gmi, r.ngmi, r.bound
 
+    mi, E = sorvane.mmse(H, X, 0.1, 2, 2000, seed=1)         # E: the input's MMSE matrix
+    mi, G = sorvane.gradient(H, X, 0.1, 2, 2000, seed=1)     # the rate's gradient in H
+    P, history = sorvane.precoder(H, sorvane.candidate_vectors(sorvane.qam(4), 2), 0.1, 2, 500)
+
 Functions: mutual_information, mutual_information_se, lower_bound, gmi,
-rates (every rate of a link with priors, from draws or quadrature); the
-alphabets qam, psk and candidate_vectors; the priors maxwell_boltzmann,
+rates (every rate of a link with priors, from draws or quadrature); mmse
+(the MMSE matrix of the input with the mutual information) and the design
+tools gradient, precoder, waterfilling_precoder and mercury_waterfilling;
+the alphabets qam, psk and candidate_vectors; the priors maxwell_boltzmann,
 maxwell_boltzmann_for_entropy and candidate_probs. Every step of the kernels is one
 IEEE-754 double operation in a fixed order: for the same seed a result is,
 bit for bit, the plug-ins' result on the same machine after sorvane_seed,
@@ -58,6 +64,7 @@ from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tup
 
 from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
+from .design import gradient, mercury_waterfilling, mmse, precoder, waterfilling_precoder  # noqa: E402
 from .fading import ergodic, rayleigh_channels  # noqa: E402
 from .shaping import candidate_probs, maxwell_boltzmann, maxwell_boltzmann_for_entropy  # noqa: E402
 
@@ -80,6 +87,11 @@ __all__ = [
     "gmi",
     "rates",
     "Rates",
+    "mmse",
+    "gradient",
+    "precoder",
+    "waterfilling_precoder",
+    "mercury_waterfilling",
     "maxwell_boltzmann",
     "maxwell_boltzmann_for_entropy",
     "candidate_probs",

@@ -146,6 +146,7 @@ _link_counts = _declare("sorvane_link_counts", ctypes.c_int, _P(Link), _P(Counts
 _seed_generator = _declare("sorvane_seed_generator", None, ctypes.c_uint32, _P(Generator))
 _mutual_information = _declare("sorvane_mutual_information", ctypes.c_int, _P(Link), _P(Draws), _double_p,
                                _P(Status))
+_mmse = _declare("sorvane_mmse", ctypes.c_int, _P(Link), _P(Draws), _double_p, _double_p, _P(Status))
 _lower_bound = _declare("sorvane_lower_bound", ctypes.c_int, _P(Link), ctypes.c_int32, _double_p, _P(Status))
 _gmi = _declare("sorvane_gmi", ctypes.c_int, _P(Link), _P(Draws), _P(Labels), _double_p, _double_p, _P(Status))
 _rates = _declare("sorvane_rates", ctypes.c_int, _P(Link), _P(RateOptions), _P(Labels), _P(RatesResult),
@@ -265,6 +266,23 @@ def mutual_information(link: Link, sim_num: float, g: Generator, workers: int) -
 
     _finished(_cancellable(run), status)
     return float(mi.value)
+
+
+def mmse(link: Link, sim_num: float, g: Generator, workers: int,
+         Np: int) -> Tuple[float, NDArray[np.complex128]]:
+    """sorvane_mmse's mutual information and its Np x Np matrix E, the
+    noise drawn from g, which is left where the draws end."""
+    mi, status = ctypes.c_double(), Status()
+    E = np.zeros((Np, Np), dtype=np.complex128)
+
+    def run(cancel: Any) -> int:
+        draws = _draws(sim_num, g, workers, cancel)
+        code: int = _mmse(ctypes.byref(link), ctypes.byref(draws), ctypes.byref(mi), _pointer(E),
+                          ctypes.byref(status))
+        return code
+
+    _finished(_cancellable(run), status)
+    return float(mi.value), E
 
 
 def lower_bound(link: Link, workers: int) -> float:
