@@ -4,6 +4,7 @@
 #include "simd/exp/check_inputs.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,9 +63,10 @@ bool exp_wide_lanes_match_platform(void (*lanes)(const double* x, double* y, int
     static_assert(count % 4 == 0, "whole groups of lanes");
     alignas(32) double x[count];
     alignas(32) double got[count];
+    // 512 + 512 u_k, u_k in [0, 1) of 53 bits by Weyl's sequence.
     for (int k = 0; k < 256; ++k) {
-        const double spread = static_cast<double>(k) * 0.6180339887498949;
-        x[k] = -(512.0 + 512.0 * (spread - std::floor(spread)));
+        const std::uint64_t u = (static_cast<std::uint64_t>(k) * 0x9e3779b97f4a7c15ull) >> 11;
+        x[k] = -(512.0 + 512.0 * (static_cast<double>(u) * 0x1p-53));
     }
     for (int k = 0; k < marked_count; ++k)
         x[256 + k] = marked[k];
