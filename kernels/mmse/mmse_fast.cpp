@@ -5,6 +5,7 @@
 #include "kernels/common/steps.h"
 #include "kernels/mmse/mmse_plain.h"
 #include "kernels/monte_carlo/mutual_info_result.h"
+#include "simd/culling/cull_index.h"
 #include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/engine/rounding_mode.h"
@@ -128,7 +129,7 @@ void take_draws(const draw_values& v, mmse_worker& W, int u0, int count, const s
 
 } // namespace
 
-void plan_mmse(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine, int workers)
+void plan_mmse(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine engine, int workers)
 {
     const used_dimensions dim = derive_used_dimensions(k);
     const int D = draws_per_batch(sim_num);
@@ -150,6 +151,7 @@ void plan_mmse(memory_plan& plan, int sim_num, const kernel_dims& k, sum_engine,
         plan.add(row_sums_memory, sizeof(double), {moment_sums_size(D, dim.Np, stride)});
         plan.add(mmse_memory, sizeof(std::complex<double>), {2, dim.Np});
     }
+    plan_call_index(plan, engine, dim.L, dim.Mp);
 }
 
 double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num,
@@ -188,10 +190,15 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
     const auto moment_sums = engines_of(path).rows_moments;
     const std::unique_ptr<mmse_worker[]> crew = new_crew(workers, D, Mp, Np, table.stride);
 
-    // Every engine choice takes the row-sum engine: the culling engine's
-    // nodes are left out against a row sum's threshold, which the moments
-    // may not use.
-    give_choice(crew.get(), workers, batch_choice(sum_engine::row_sums, false));
+    // The culling engine where it may be taken and d0 is finite: its index,
+    // in the normalised channel's frame, built once for the call; its nodes
+    // are left out only where every term of their columns is past d0. The
+    // choice weighs the walk against the Monte Carlo row sums' cost.
+    cull_index index;
+    const bool indexed = d0 <= underflow_distance_bound && build_call_index(o.engine, table, H, Np, index);
+    give_choice(crew.get(), workers, batch_choice(o.engine, indexed));
+    const auto cull_sums = engines_of(path).cull_moments;
+    const double work_per_pair = row_sum_work_per_pair(true, Mp);
     const draw_values values = {S.get(), X, L, Mp, Np, table.stride, a.get(), F_chunk.get()};
     const draw_run run = {sim_num, D, chunk, Mp, static_cast<double>(L) * L, o.fill, o.pool, o.cancel};
     double E_n = 0.0;
@@ -200,8 +207,11 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
         mmse_worker& W = crew[w];
         const std::complex<double>* n_u0 = n.get() + static_cast<std::ptrdiff_t>(u0) * Mp;
         return sum_batch(
-            W.space, n_u0, count, L, Mp, 1.0,
-            [&](int, double, const cull_sample*, cull_stats*) { return true; },
+            W.space, n_u0, count, L, Mp, work_per_pair,
+            [&](int c, double noise_bound, const cull_sample* sample, cull_stats* stats) {
+                return cull_sums(index, table, cand, c, W.space.n_re, W.space.n_im, d0, noise_bound, W.sums.get(),
+                                 sample, stats);
+            },
             [&](int c) { moment_sums(table, cand, c, W.space.n_re, W.space.n_im, d0, W.sums.get()); },
             [&](int c) { take_draws(values, W, u0, c, n.get()); });
     };

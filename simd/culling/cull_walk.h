@@ -42,6 +42,7 @@
 #include "simd/culling/cull_index.h"
 #include "simd/culling/groups.h"
 #include "simd/rowsums/common.h"
+#include "simd/rowsums/moments.h"
 #include "simd/lanes/pair.h"
 
 #include <cmath>
@@ -60,7 +61,17 @@
 
 namespace {
 
-enum class walk_sums { bound, monte_carlo, bit_metric };
+enum class walk_sums { bound, monte_carlo, bit_metric, moments };
+
+// The candidates' dimensions the moments' walk keeps in lanes.
+constexpr int cull_moment_dimensions = most_label_bits;
+
+// What the moments' walk takes besides the table: the candidates (N' =
+// X.Mp dimensions, the table's stride) and the underflow distance d0.
+struct cull_moment_input {
+    const packed_table* X;
+    double d0;
+};
 
 template <class V, class E, int Mc, walk_sums K, class Wt>
 struct cull_walk {
@@ -70,6 +81,8 @@ struct cull_walk {
     static constexpr bool MonteCarlo = K != walk_sums::bound;
     static constexpr bool BitMetric = K == walk_sums::bit_metric;
     static constexpr int most_bits = BitMetric ? most_label_bits : 1;
+    static constexpr bool Moments = K == walk_sums::moments;
+    static constexpr int most_np = Moments ? cull_moment_dimensions : 1;
     const cull_tree X;
     const packed_table& S;
     const packed_label_bits* B;   // the bit metric's label bits
@@ -81,16 +94,24 @@ struct cull_walk {
     reg s;
     reg set[most_bits], clear[most_bits];   // 1.0 where the lanes' label bit k is set / clear
     reg sk[most_bits];                      // the label bits' sums
+    cull_moment_input mo{nullptr, 0.0};          // the moments' candidates and d0
+    int Np = 0;
+    reg xre[most_np], xim[most_np];         // the lanes' candidates
+    reg ure[most_np], uim[most_np];         // and their sums u
     reg threshold;   // the skip threshold of the lanes' sums now
     reg limit;       // the box test's alpha theta + beta at that threshold
     reg alpha, beta;
     long long boxes = 0, columns = 0;
 
     cull_walk(const cull_tree& index, const packed_table& table, cull_margin margin,
-              const packed_label_bits* label_bits = nullptr)
+              const packed_label_bits* label_bits = nullptr, const cull_moment_input* moments = nullptr)
         : X(index), S(table), B(label_bits), wt(table), Mp(Mc > 0 ? Mc : table.Mp), dims2(2 * (Mc > 0 ? Mc : table.Mp)),
           L(table.L), m(BitMetric ? label_bits->m : 0), alpha(V::set1(margin.alpha)), beta(V::set1(margin.beta))
     {
+        if (Moments) {
+            mo = *moments;
+            Np = mo.X->Mp;
+        }
     }
 
     // Lane r walks row rows[r] with the noise noise_re[r], noise_im[r]
@@ -128,6 +149,16 @@ struct cull_walk {
             set[k] = V::load(lane);
             clear[k] = V::sub(V::set1(1.0), set[k]);
             sk[k] = V::zero();
+        }
+        for (int k = 0; k < Np; ++k) {
+            for (int r = 0; r < W; ++r)
+                lane[r] = mo.X->re[static_cast<std::ptrdiff_t>(k) * S.stride + rows[r]];
+            xre[k] = V::load(lane);
+            for (int r = 0; r < W; ++r)
+                lane[r] = mo.X->im[static_cast<std::ptrdiff_t>(k) * S.stride + rows[r]];
+            xim[k] = V::load(lane);
+            ure[k] = V::zero();
+            uim[k] = V::zero();
         }
         s = V::zero();
         refresh();
@@ -172,6 +203,12 @@ struct cull_walk {
             for (int q = 1; q < Mp; ++q)
                 d = V::add(d, square(j, q));
             const reg arg = MonteCarlo ? V::neg(d) : V::mul(V::set1(-0.5), d);
+            if (Moments) {
+                reg t;
+                if (lane_terms<V, E>(arg, floor_lanes, t))
+                    add_moments(t, j);
+                continue;
+            }
             if (!BitMetric) {
                 s = add_terms<V, E>(wt, s, arg, floor_lanes, j);
                 continue;
@@ -190,10 +227,28 @@ struct cull_walk {
             refresh();
     }
 
-    // The threshold of the sums now (the largest of the bit metric's m + 1),
-    // and alpha theta + beta, theta that threshold (twice it for the bound).
+    // s = s + t and u = u + t (x_i - x_j) for column j, the difference formed
+    // first (add_difference_term's order).
+    SORVANE_ALWAYS_INLINE void add_moments(reg t, int j)
+    {
+        s = V::add(s, t);
+        for (int k = 0; k < Np; ++k) {
+            const std::ptrdiff_t c = static_cast<std::ptrdiff_t>(k) * S.stride + j;
+            ure[k] = V::add(ure[k], V::mul(t, V::sub(xre[k], V::set1(mo.X->re[c]))));
+            uim[k] = V::add(uim[k], V::mul(t, V::sub(xim[k], V::set1(mo.X->im[c]))));
+        }
+    }
+
+    // The threshold of the sums now (the largest of the bit metric's m + 1;
+    // the moments' the constant d0, past which every term is +0), and alpha
+    // theta + beta, theta that threshold (twice it for the bound).
     SORVANE_ALWAYS_INLINE void refresh()
     {
+        if (Moments) {
+            threshold = V::set1(mo.d0);
+            limit = V::add(V::mul(alpha, threshold), beta);
+            return;
+        }
         threshold = lane_skip_thresholds<V>(wt, s);
         for (int q = 0; q < m; ++q)
             threshold = V::max(threshold, lane_skip_thresholds<V>(wt, sk[q]));
@@ -271,11 +326,13 @@ int group_lanes(long long g, int L, int D, int* rows, int* draws)
 template <class V, class E, int Mc, walk_sums K, class Wt>
 bool cull_groups_for(const cull_index& X, const packed_table& S, const packed_label_bits* B, int D,
                      const double* n_re, const double* n_im, double noise_bound, double* sums,
-                     const cull_sample* sample, cull_stats* stats)
+                     const cull_sample* sample, cull_stats* stats, const cull_moment_input* moments = nullptr)
 {
     constexpr int W = V::width;
-    const int m = B != nullptr ? B->m : 0;
-    cull_walk<V, E, Mc, K, Wt> walk(tree_of(X), S, margin_of(X, noise_bound), B);
+    // The sums of a row and draw: 1 + m (the bit metric), 1 + 2 N' (the
+    // moments: s, then Re u_k and Im u_k for each k), 1 otherwise.
+    const int m = B != nullptr ? B->m : moments != nullptr ? 2 * moments->X->Mp : 0;
+    cull_walk<V, E, Mc, K, Wt> walk(tree_of(X), S, margin_of(X, noise_bound), B, moments);
     const int step = sample != nullptr ? sample->group_step : 1;
     const double limit = sample != nullptr ? sample->work_limit : HUGE_VAL;
     const long long groups = cull_group_count(S.L, D, W);
@@ -293,7 +350,9 @@ bool cull_groups_for(const cull_index& X, const packed_table& S, const packed_la
         walk.start(rows, lane_re, lane_im);
         alignas(32) double out[W];
         for (int q = 0; q <= m; ++q) {
-            V::store(out, q == 0 ? walk.s : walk.sk[q - 1]);
+            V::store(out, q == 0 ? walk.s
+                          : moments != nullptr ? ((q - 1) % 2 == 0 ? walk.ure[(q - 1) / 2] : walk.uim[(q - 1) / 2])
+                                               : walk.sk[q - 1]);
             for (int r = 0; r < lanes; ++r)
                 sums[(static_cast<std::ptrdiff_t>(draws[r]) * (m + 1) + q) * S.stride + rows[r]] = out[r];
         }
@@ -340,6 +399,31 @@ bool mc_cull_sums(const cull_index& X, const packed_table& S, int D, const doubl
 {
     return draws_cull_sums<V, E, walk_sums::monte_carlo>(X, S, nullptr, D, n_re, n_im, noise_bound, sums, sample,
                                                          stats);
+}
+
+// The moments' walks of lanes V with the exp E: unit weights.
+template <class V, class E>
+bool moments_cull_groups(const cull_index& X, const packed_table& S, int D, const double* n_re, const double* n_im,
+                         double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats,
+                         const cull_moment_input& moments)
+{
+    return with_fixed_dimensions(S.Mp, [&](auto Mc) {
+        return cull_groups_for<V, E, decltype(Mc)::value, walk_sums::moments, unit_weights>(
+            X, S, nullptr, D, n_re, n_im, noise_bound, sums, sample, stats, &moments);
+    });
+}
+
+template <class V, class E>
+bool moments_cull_sums(const cull_index& X, const packed_table& S, const packed_table& Xc, int D,
+                       const double* n_re, const double* n_im, double d0, double noise_bound, double* sums,
+                       const cull_sample* sample, cull_stats* stats)
+{
+    static_assert(V::width == 4, "the lane groups are of four or eight lanes");
+    const cull_moment_input moments = {&Xc, d0};
+    if (cull_lanes_for_draws(D) == 2 * V::width)
+        return moments_cull_groups<pair_lanes<V>, pair_exp<V, moments_exp<E>>>(X, S, D, n_re, n_im, noise_bound,
+                                                                              sums, sample, stats, moments);
+    return moments_cull_groups<V, moments_exp<E>>(X, S, D, n_re, n_im, noise_bound, sums, sample, stats, moments);
 }
 
 template <class V, class E>

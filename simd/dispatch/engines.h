@@ -17,7 +17,9 @@
 //
 // Culling: the same sums with whole nodes of the index's tree left out
 // where the margin lemma proves that none of their columns can change a
-// row's sum (see simd/culling/cull_walk.h). noise_bound >= every |noise
+// row's sum (see simd/culling/cull_walk.h); for the moments (the candidates
+// Xc, the sums as rows_moments lays them out), where it proves that every
+// term of their columns is past d0, so +0. noise_bound >= every |noise
 // component| of the batch. With a sample, only its groups' sums are
 // written; false where the sample stopped at its limit. stats may be null.
 //
@@ -56,6 +58,9 @@ struct engine_set {
                     double noise_bound, double* sums, const cull_sample* sample, cull_stats* stats);
     bool (*cull_bound)(const cull_index& X, const packed_table& S, double* sums, const cull_sample* sample,
                        cull_stats* stats);
+    bool (*cull_moments)(const cull_index& X, const packed_table& S, const packed_table& Xc, int D,
+                         const double* n_re, const double* n_im, double d0, double noise_bound, double* sums,
+                         const cull_sample* sample, cull_stats* stats);
     bool (*cull_gmi)(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D,
                      const double* n_re, const double* n_im, double noise_bound, double* sums,
                      const cull_sample* sample, cull_stats* stats);

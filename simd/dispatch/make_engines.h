@@ -38,6 +38,7 @@ constexpr engine_set make_engines()
             moment_sums<V, E>,
             mc_cull_sums<V, E>,
             bound_cull_sums<V, E>,
+            moments_cull_sums<V, E>,
             gmi_cull_sums<V, E>,
             exp_entry<V, E, exp_form::any>,
             exp_entry<V, E, exp_form::nonpositive>,

@@ -8,6 +8,7 @@
 #include "kernels/common/steps.h"
 #include "kernels/mmse/mmse_fast.h"
 #include "kernels/mmse/mmse_plain.h"
+#include "simd/culling/cull_index.h"
 #include "simd/dispatch/engines.h"
 #include "simd/engine/packed_table.h"
 #include "simd/exp/self_check.h"
@@ -58,6 +59,10 @@ const mmse_case cases[] = {
     {"8 x 2 16-QAM", 8, 2, 16, 2, 20.0, 5},
     {"5 x 4 normal, T = 2", 5, 4, 0, 2, 15.0, 11},
     {"1 x 2, M' = 0", 1, 2, 4, 1, 10.0, 3},
+    // L = 1024 (36-point grids, the first 32 points an entry): the automatic
+    // choice may cull, and at 40 dB most nodes lie past d0.
+    {"2 x 2, 32 points", 2, 2, 32, 2, 30.0, 2},
+    {"2 x 2, 32 points", 2, 2, 32, 2, 40.0, 2},
 };
 
 bool takes(const mmse_case& c) { return !slow_target || c.order * c.N <= 16; }
@@ -165,6 +170,22 @@ TEST(MmseFast, EveryFloatingPointEnvironmentGivesThePlainBits)
         const fp_environment_scope scope(env);
         check_rows(env.name, false);
     }
+}
+
+// Forced, the culling engine is taken on the L = 1024 rows.
+TEST(MmseFast, ForcedCullingIsTaken)
+{
+    if (slow_target)
+        return;
+    const int row = 14;
+    const mmse_case& c = cases[row];
+    const mmse_link l = make_link(c, 5200 + row);
+    sum_engine chosen = sum_engine::automatic;
+    fast_options o;
+    o.engine = sum_engine::culling;
+    o.chosen = &chosen;
+    run(l.p, l.k, power_of(c.snr_db), c.sim_num, false, o);
+    EXPECT_EQ(chosen, sum_engine::culling);
 }
 
 TEST(MmseFast, EveryWorkerCountGivesThePlainBits)
@@ -311,7 +332,7 @@ TEST(MmseFast, UnderflowDistanceIsWherePlatformExpIsZero)
 
 namespace {
 
-// The moments policy's sums on a table of L rows of M' = Mp dimensions
+// The moments policy's sums, and the culling walk's, on a table of L rows of M' = Mp dimensions
 // whose row 0 lies at the distances 740 + 0.05 j from the others
 // (through 746.35; exp(-d) is subnormal up to 745.13, 0 past it) split
 // evenly over the dimensions; the candidates x_j = (j + 1) + (j / 2) i, so row 0's u_0 is a sum of
@@ -338,9 +359,17 @@ void check_moment_sums(int Mp)
     const std::unique_ptr<double[]> a = new_packed_table(S.get(), L, Mp, table);
     const std::unique_ptr<double[]> b = new_packed_table(X.get(), L, 1, cand);
     const std::ptrdiff_t stride = table.stride;
+    cull_index index;
+    build_cull_index(table, nullptr, cull_tree_leaf, cull_tree_fan, index);
+    for (int walk = 0; walk < 2; ++walk)
     for (simd_path path : every_simd_path()) {
         std::vector<double> sums(D * 3 * stride, -1.0);
-        engines_of(path).rows_moments(table, cand, D, n_re.data(), n_im.data(), underflow_distance(), sums.data());
+        if (walk == 0)
+            engines_of(path).rows_moments(table, cand, D, n_re.data(), n_im.data(), underflow_distance(),
+                                          sums.data());
+        else
+            engines_of(path).cull_moments(index, table, cand, D, n_re.data(), n_im.data(), underflow_distance(),
+                                          2e-9, sums.data(), nullptr, nullptr);
         for (int u = 0; u < D; ++u) {
             std::vector<cplx> n(Mp, cplx(noise[u], 0.0));
             for (int i = 0; i < L; ++i) {
@@ -353,8 +382,8 @@ void check_moment_sums(int Mp)
                 }
                 const double* got = sums.data() + u * 3 * stride;
                 const std::string where =
-                    "M' = " + std::to_string(Mp) + ", draw " + std::to_string(u) + ", row " + std::to_string(i) +
-                    ", " + path_name(path);
+                    std::string(walk == 0 ? "row sums" : "culling") + ", M' = " + std::to_string(Mp) + ", draw " +
+                    std::to_string(u) + ", row " + std::to_string(i) + ", " + path_name(path);
                 EXPECT_TRUE(same_bits(s, got[i])) << where << ", s";
                 EXPECT_TRUE(same_bits(ui.real(), got[stride + i])) << where << ", Re u";
                 EXPECT_TRUE(same_bits(ui.imag(), got[2 * stride + i])) << where << ", Im u";
