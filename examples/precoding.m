@@ -96,26 +96,28 @@ for k = 1:numel(power_db)
 end
 fprintf('in %.1f s\n', toc);
 
-% sorvane_mmse against mmse_mc_octave: 2 x 2 16-QAM at 10 dB, the same
-% number of draws (each its own generator), the best of three runs.
+% sorvane_mmse against mmse_mc_octave: 2 x 2 16-QAM at -5, 10 and 30 dB,
+% the same number of draws (each its own generator), the best of three runs.
 X = candidate_vectors(qam(16), 2);
-np = 2 / 10;
 draws = 500;
-times = zeros(3, 2);
-for r = 1:3
-  sorvane_seed(r);
-  tic;
-  [mi_plugin, E_plugin] = sorvane_mmse(H, X, np, 2, draws);
-  times(r, 1) = toc;
-  tic;
-  [mi_m, E_m] = mmse_mc_octave(H, X, np, 2, draws);
-  times(r, 2) = toc;
+fprintf('\n');
+for timing_db = [-5 10 30]
+  np = 2 / 10 ^ (timing_db / 10);
+  times = zeros(3, 2);
+  for r = 1:3
+    sorvane_seed(r);
+    tic;
+    [mi_plugin, E_plugin] = sorvane_mmse(H, X, np, 2, draws);
+    times(r, 1) = toc;
+    tic;
+    [mi_m, E_m] = mmse_mc_octave(H, X, np, 2, draws);
+    times(r, 2) = toc;
+  end
+  best = min(times, [], 1);
+  fprintf('%3d dB: sorvane_mmse %.4f s, mmse_mc_octave %.4f s on 2 x 2 16-QAM, %d draws: %.1fx', ...
+          timing_db, best, draws, best(2) / best(1));
+  fprintf(' (E(1,1) %.4f and %.4f on their own draws)\n', real(E_plugin(1, 1)), real(E_m(1, 1)));
 end
-best = min(times, [], 1);
-fprintf('\nsorvane_mmse %.3f s, mmse_mc_octave %.3f s on 2 x 2 16-QAM, %d draws: %.1fx\n', best, draws, ...
-        best(2) / best(1));
-fprintf('(E(1,1) %.4f and %.4f, mi %.4f and %.4f on their own draws)\n', real(E_plugin(1, 1)), real(E_m(1, 1)), ...
-        mi_plugin, mi_m);
 
 warning('off', 'Octave:gnuplot-graphics');
 fig = figure('visible', 'off', 'position', [0 0 1000 450]);
