@@ -133,6 +133,13 @@ void fill_rows(complex_rows& m, const double* a, int rows, int cols, std::ptrdif
         std::memcpy(static_cast<void*>(p[r]), a + 2 * (r * stride), static_cast<std::size_t>(cols) * sizeof(std::complex<double>));
 }
 
+// The link's H and X as rows of the kernels.
+void copy_link(complex_rows& H, complex_rows& X, const sorvane_link* link, const checked_link& c)
+{
+    fill_rows(H, link->H, c.M, c.N, link->N);
+    fill_rows(X, link->X, c.K, c.N, link->X_cols);
+}
+
 // A result's buffer, refused where the caller gave none.
 template <class T>
 T* given(T* p, const char* name)
@@ -228,10 +235,16 @@ public:
         }
         options_.pool = crew_.get();
     }
-    glibc_rand_state& state() { return state_; }
     const fast_options& options() const { return options_; }
-    void keep()
+    // kernel(options()) with the call's draws from its private state; the
+    // caller's generator takes that state only when the kernel returns.
+    template <class Kernel>
+    void run(Kernel&& kernel)
     {
+        {
+            private_noise_scope scope(state_);
+            kernel(options_);
+        }
         if (generator_ == nullptr)
             return;
         std::memcpy(generator_->r, state_.r, sizeof state_.r);
@@ -328,13 +341,10 @@ int sorvane_mutual_information(const sorvane_link* link, const sorvane_draws* dr
         plan_mutual_info(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
         noise.start_crew();
         complex_rows H, X;
-        fill_rows(H, link->H, c.M, c.N, link->N);
-        fill_rows(X, link->X, c.K, c.N, link->X_cols);
-        {
-            private_noise_scope scope(noise.state());
-            *mi = mutual_info_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, noise.options());
-        }
-        noise.keep();
+        copy_link(H, X, link, c);
+        noise.run([&](const fast_options& o) {
+            *mi = mutual_info_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, o);
+        });
     });
 }
 
@@ -351,15 +361,12 @@ int sorvane_mmse(const sorvane_link* link, const sorvane_draws* draws, double* m
         plan_mmse(plan, sim_num, c.k, sum_engine::automatic, noise.workers());
         noise.start_crew();
         complex_rows H, X;
-        fill_rows(H, link->H, c.M, c.N, link->N);
-        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        copy_link(H, X, link, c);
         // std::complex<double> is laid out as two doubles, real then imaginary.
         std::complex<double>* e = reinterpret_cast<std::complex<double>*>(E);
-        {
-            private_noise_scope scope(noise.state());
-            *mi = mmse_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, e, noise.options());
-        }
-        noise.keep();
+        noise.run([&](const fast_options& o) {
+            *mi = mmse_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, e, o);
+        });
     });
 }
 
@@ -372,8 +379,7 @@ int sorvane_lower_bound(const sorvane_link* link, int32_t workers, double* bound
         memory_plan plan = inputs_plan(c);
         plan_lower_bound(plan, c.k);
         complex_rows H, X;
-        fill_rows(H, link->H, c.M, c.N, link->N);
-        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        copy_link(H, X, link, c);
         *bound = lower_bound_fast(H.get(), X.get(), link->noise_power, c.k);
     });
 }
@@ -395,13 +401,10 @@ int sorvane_gmi(const sorvane_link* link, const sorvane_draws* draws, const sorv
         noise.start_crew();
         const call_labels l = new_call_labels(labels, L);
         complex_rows H, X;
-        fill_rows(H, link->H, c.M, c.N, link->N);
-        fill_rows(X, link->X, c.K, c.N, link->X_cols);
-        {
-            private_noise_scope scope(noise.state());
-            *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, l.b.get(), per_bit, noise.options());
-        }
-        noise.keep();
+        copy_link(H, X, link, c);
+        noise.run([&](const fast_options& o) {
+            *gmi = gmi_fast(H.get(), X.get(), link->noise_power, sim_num, c.k, l.b.get(), per_bit, o);
+        });
     });
 }
 
@@ -434,15 +437,10 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
         plan_rates(plan, c.k, in, noise.workers());
         noise.start_crew();
         complex_rows H, X;
-        fill_rows(H, link->H, c.M, c.N, link->N);
-        fill_rows(X, link->X, c.K, c.N, link->X_cols);
+        copy_link(H, X, link, c);
         rates_result r;
         r.per_bit = result->per_bit;
-        {
-            private_noise_scope scope(noise.state());
-            rates_fast(H.get(), X.get(), link->noise_power, c.k, in, r, noise.options());
-        }
-        noise.keep();
+        noise.run([&](const fast_options& o) { rates_fast(H.get(), X.get(), link->noise_power, c.k, in, r, o); });
         *result = {r.mi, r.gmi, r.ngmi, r.bound, r.entropy, r.mi_se, r.gmi_se, r.ngmi_se, result->per_bit};
     });
 }
