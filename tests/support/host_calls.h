@@ -61,11 +61,13 @@ struct host_result {
     bool second_real_row = false; // the second output is a real 1 x n double
 };
 
-// Calls f as the host would and disposes of the output afterwards, also when
+// Calls f as the host would with nlhs outputs: whether it returned, the
+// text it ended with and what it wrote to standard output go to r, then
+// read(plhs) reads the outputs, which are disposed of afterwards, also when
 // the call ended through the error report.
-inline host_result call_host(mex_function f, int nlhs, const std::vector<const mxArray*>& args)
+template <class Result, class Read>
+void call_as_host(Result& r, mex_function f, int nlhs, const std::vector<const mxArray*>& args, Read&& read)
 {
-    host_result r;
     mxArray* plhs[4] = {nullptr, nullptr, nullptr, nullptr};
     std::vector<const mxArray*> prhs = args;
     stdout_capture capture;
@@ -76,17 +78,32 @@ inline host_result call_host(mex_function f, int nlhs, const std::vector<const m
         r.error = e.what();
     }
     r.out = capture.finish();
-    if (plhs[0] != nullptr) {
-        r.real_1x1 = !mxIsComplex(plhs[0]) && mxIsDouble(plhs[0]) && mxGetM(plhs[0]) == 1 &&
-                     mxGetN(plhs[0]) == 1;
-        r.value = mxGetPr(plhs[0])[0];
-        mxDestroyArray(plhs[0]);
-    }
-    if (plhs[1] != nullptr) {
-        r.second_real_row = !mxIsComplex(plhs[1]) && mxIsDouble(plhs[1]) && mxGetM(plhs[1]) == 1;
-        r.second.assign(mxGetPr(plhs[1]), mxGetPr(plhs[1]) + mxGetNumberOfElements(plhs[1]));
-        mxDestroyArray(plhs[1]);
-    }
+    read(plhs);
+    for (mxArray* a : plhs)
+        if (a != nullptr)
+            mxDestroyArray(a);
+}
+
+// The first output a real 1 x 1 double.
+inline bool is_real_1x1(const mxArray* a)
+{
+    return !mxIsComplex(a) && mxIsDouble(a) && mxGetM(a) == 1 && mxGetN(a) == 1;
+}
+
+// Calls f as the host would, reading a scalar first and a real row second output.
+inline host_result call_host(mex_function f, int nlhs, const std::vector<const mxArray*>& args)
+{
+    host_result r;
+    call_as_host(r, f, nlhs, args, [&](mxArray* const* plhs) {
+        if (plhs[0] != nullptr) {
+            r.real_1x1 = is_real_1x1(plhs[0]);
+            r.value = mxGetPr(plhs[0])[0];
+        }
+        if (plhs[1] != nullptr) {
+            r.second_real_row = !mxIsComplex(plhs[1]) && mxIsDouble(plhs[1]) && mxGetM(plhs[1]) == 1;
+            r.second.assign(mxGetPr(plhs[1]), mxGetPr(plhs[1]) + mxGetNumberOfElements(plhs[1]));
+        }
+    });
     return r;
 }
 

@@ -48,23 +48,15 @@ inline mmse_outcome plain_mmse(const rows_list& h, const rows_list& x, double no
 inline mmse_outcome call_mmse(mex_function f, int nlhs, const std::vector<const mxArray*>& args)
 {
     mmse_outcome r;
-    mxArray* plhs[4] = {nullptr, nullptr, nullptr, nullptr};
-    std::vector<const mxArray*> prhs = args;
-    stdout_capture capture;
-    try {
-        f(nlhs, plhs, static_cast<int>(prhs.size()), prhs.data());
-        r.ok = true;
-    } catch (const stand_in_mex_error& e) {
-        r.error = e.what();
-    }
-    r.out = capture.finish();
-    for (mxArray* a : plhs)
-        r.outputs += a != nullptr;
-    if (plhs[0] != nullptr) {
-        r.mi_real_1x1 = !mxIsComplex(plhs[0]) && mxIsDouble(plhs[0]) && mxGetM(plhs[0]) == 1 && mxGetN(plhs[0]) == 1;
-        r.mi = mxGetPr(plhs[0])[0];
-    }
-    if (plhs[1] != nullptr) {
+    call_as_host(r, f, nlhs, args, [&](mxArray* const* plhs) {
+        for (int k = 0; k < 4; ++k)
+            r.outputs += plhs[k] != nullptr;
+        if (plhs[0] != nullptr) {
+            r.mi_real_1x1 = is_real_1x1(plhs[0]);
+            r.mi = mxGetPr(plhs[0])[0];
+        }
+        if (plhs[1] == nullptr)
+            return;
         r.rows = mxGetM(plhs[1]);
         r.cols = mxGetN(plhs[1]);
         r.E_complex = mxIsDouble(plhs[1]) && mxIsComplex(plhs[1]);
@@ -73,10 +65,7 @@ inline mmse_outcome call_mmse(mex_function f, int nlhs, const std::vector<const 
             for (std::size_t b = 0; b < r.cols; ++b)
                 r.E[a * r.cols + b] = {mxGetPr(plhs[1])[a + b * r.rows],
                                        r.E_complex ? mxGetPi(plhs[1])[a + b * r.rows] : 0.0};
-    }
-    for (mxArray* a : plhs)
-        if (a != nullptr)
-            mxDestroyArray(a);
+    });
     return r;
 }
 
