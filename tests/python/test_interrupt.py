@@ -34,6 +34,7 @@ CALLS = [
     f"sorvane.mutual_information(H, X, 0.1, 2, {LONG}, seed=1, workers=4)",
     f"sorvane.mutual_information_se(H, X, [0.1, 0.2], 2, {LONG - 1}, 2, seed=1, workers=2)",
     f"sorvane.gmi(H, X, 0.1, 2, {LONG}, seed=1, workers=3)",
+    f"sorvane.mmse(H, X, 0.1, 2, {LONG}, seed=1, workers=2)",
 ]
 
 
