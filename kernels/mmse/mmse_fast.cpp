@@ -17,16 +17,6 @@
 
 namespace {
 
-const char* const mmse_memory = "not enough memory for the MMSE sums";
-
-// `count` complex values, 0 + 0i, created in a guarded region.
-std::unique_ptr<std::complex<double>[]> new_values(std::ptrdiff_t count)
-{
-    std::unique_ptr<std::complex<double>[]> a;
-    guarded_creation([&] { a.reset(new std::complex<double>[count]()); }, mmse_memory);
-    return a;
-}
-
 // Whether every difference x_i[k] - x_j[k] of the packed candidates, real
 // and imaginary parts, is finite: where the largest minus the smallest of
 // each part is (rounding is monotonic, so no pair's difference exceeds
@@ -87,8 +77,8 @@ std::unique_ptr<mmse_worker[]> new_crew(int workers, int D, int Mp, int Np, int 
     for (int w = 0; w < workers; ++w) {
         create_batch_space(crew[w].space, D, Mp);
         guarded_creation([&] { crew[w].sums.reset(new double[moment_sums_size(D, Np, stride)]); }, row_sums_memory);
-        crew[w].u = new_values(Np);
-        crew[w].m = new_values(Np);
+        crew[w].u = new_mmse_values(Np);
+        crew[w].m = new_mmse_values(Np);
     }
     return crew;
 }
@@ -170,7 +160,7 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
     const int chunk = draws_per_chunk(sim_num, D, L, Mp, workers);
     const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(Np) * Np;
     std::unique_ptr<std::complex<double>[]> n = new_chunk_noise(chunk, Mp);
-    std::unique_ptr<std::complex<double>[]> F = new_values(cells);
+    std::unique_ptr<std::complex<double>[]> F = new_mmse_values(cells);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, Np), L);
 
     // The packed copies of S and of the candidates; S and X themselves stay
@@ -184,7 +174,7 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
         return mmse_of_table(S.get(), X, n.get(), F.get(), sim_num, k, E, o.fill);
     std::unique_ptr<double[]> a;
     guarded_creation([&] { a.reset(new double[chunk]); }, row_sums_memory);
-    std::unique_ptr<std::complex<double>[]> F_chunk = new_values(chunk * cells);
+    std::unique_ptr<std::complex<double>[]> F_chunk = new_mmse_values(chunk * cells);
     const double d0 = underflow_distance();
     const simd_path path = moments_path(call_path(o.path, L, sim_num), d0);
     const auto moment_sums = engines_of(path).rows_moments;
@@ -221,9 +211,7 @@ double mmse_fast(complex_row_matrix H, complex_row_matrix X, double noise_power,
         [&](int count) {
             for (int u = 0; u < count; ++u) {
                 A = A + a[u];
-                const std::complex<double>* F_t = F_chunk.get() + u * cells;
-                for (std::ptrdiff_t c = 0; c < cells; ++c)
-                    F[c] = std::complex<double>(F[c].real() + F_t[c].real(), F[c].imag() + F_t[c].imag());
+                add_draw_sums(F.get(), F_chunk.get() + u * cells, cells);
             }
         });
     finish_mmse(E, F.get(), sim_num, L, Np);

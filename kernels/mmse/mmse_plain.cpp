@@ -10,26 +10,20 @@
 #include <cstddef>
 #include <memory>
 
-namespace {
 
-const char* const mmse_memory = "not enough memory for the MMSE sums";
-
-// `count` complex values, 0 + 0i, created in a guarded region.
-std::unique_ptr<std::complex<double>[]> new_values(std::ptrdiff_t count)
+std::unique_ptr<std::complex<double>[]> new_mmse_values(std::ptrdiff_t count)
 {
     std::unique_ptr<std::complex<double>[]> a;
     guarded_creation([&] { a.reset(new std::complex<double>[count]()); }, mmse_memory);
     return a;
 }
 
-} // namespace
-
 double mmse_plain(complex_row_matrix H, complex_row_matrix X, double noise_power, int sim_num,
                   const kernel_dims& k, std::complex<double>* E, noise_fill fill)
 {
     const used_dimensions dim = derive_used_dimensions(k);
     std::unique_ptr<std::complex<double>[]> n = new_noise_vector(dim.Mp);
-    std::unique_ptr<std::complex<double>[]> F = new_values(static_cast<std::ptrdiff_t>(dim.Np) * dim.Np);
+    std::unique_ptr<std::complex<double>[]> F = new_mmse_values(static_cast<std::ptrdiff_t>(dim.Np) * dim.Np);
     complex_rows S(build_received_table(H, X, noise_power, dim.L, dim.Mp, dim.Np), dim.L);
     return mmse_of_table(S.get(), X, n.get(), F.get(), sim_num, k, E, fill);
 }
@@ -43,9 +37,9 @@ double mmse_of_table(const complex_row_matrix S, const complex_row_matrix X, std
     const int Mp = dim.Mp;
     const int Np = dim.Np;
     const std::ptrdiff_t cells = static_cast<std::ptrdiff_t>(Np) * Np;
-    std::unique_ptr<std::complex<double>[]> F_t = new_values(cells);
-    std::unique_ptr<std::complex<double>[]> u = new_values(Np);
-    std::unique_ptr<std::complex<double>[]> m = new_values(Np);
+    std::unique_ptr<std::complex<double>[]> F_t = new_mmse_values(cells);
+    std::unique_ptr<std::complex<double>[]> u = new_mmse_values(Np);
+    std::unique_ptr<std::complex<double>[]> m = new_mmse_values(Np);
     for (std::ptrdiff_t c = 0; c < cells; ++c)
         F[c] = 0.0;
     double E_n = 0.0;
@@ -70,8 +64,7 @@ double mmse_of_table(const complex_row_matrix S, const complex_row_matrix X, std
             add_outer(F_t.get(), m.get(), Np);
         }
         A = A + a_t;
-        for (std::ptrdiff_t c = 0; c < cells; ++c)
-            F[c] = std::complex<double>(F[c].real() + F_t[c].real(), F[c].imag() + F_t[c].imag());
+        add_draw_sums(F, F_t.get(), cells);
     }
     finish_mmse(E, F, sim_num, L, Np);
     return mutual_info_result(A, E_n, sim_num, L, k.T, k.Ns, k.bits);

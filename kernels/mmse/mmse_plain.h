@@ -24,6 +24,8 @@
 #include <cfloat>
 #include <complex>
 #include <cstddef>
+#include <memory>
+#include <cstddef>
 
 // The mutual information in bits per channel use, with E (N' x N', row
 // major, Hermitian, written whole) in `E`. H is normalised in place.
@@ -38,6 +40,20 @@ double mmse_of_table(const complex_row_matrix S, const complex_row_matrix X, std
                      noise_fill fill);
 
 // The steps the plain and the fast kernels share.
+
+// The refusal of the MMSE kernels' own arrays.
+constexpr const char* mmse_memory = "not enough memory for the MMSE sums";
+
+// `count` complex values, 0 + 0i, created in a guarded region.
+std::unique_ptr<std::complex<double>[]> new_mmse_values(std::ptrdiff_t count);
+
+// F = F + F_t over `cells` values, real part then imaginary part: a draw's
+// outer products added to the call's.
+inline void add_draw_sums(std::complex<double>* F, const std::complex<double>* F_t, std::ptrdiff_t cells)
+{
+    for (std::ptrdiff_t c = 0; c < cells; ++c)
+        F[c] = std::complex<double>(F[c].real() + F_t[c].real(), F[c].imag() + F_t[c].imag());
+}
 
 // One term of u_i: u[k] = u[k] + w (x_i[k] - x_j[k]) for k < N', the
 // difference formed first, real part then imaginary part.

@@ -60,7 +60,7 @@ _numpy_version = _re.match(r"(\d+)\.(\d+)", _numpy.__version__)
 if _numpy_version is None or (int(_numpy_version.group(1)), int(_numpy_version.group(2))) < (1, 19):
     raise ImportError(f"sorvane needs NumPy 1.19 or newer, not NumPy {_numpy.__version__}")
 
-from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Sequence, Tuple, Union  # noqa: E402
+from typing import TYPE_CHECKING, List, Optional, Sequence, Tuple, Union  # noqa: E402
 
 from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
@@ -103,25 +103,6 @@ __all__ = [
 ]
 
 
-class _Inputs(NamedTuple):
-    """A call's checked H and X, its link, its noise powers and whether
-    they came as a 1-D array."""
-
-    H: Any
-    X: Any
-    link: _library.Link
-    powers: List[float]
-    vector: bool
-
-
-def _inputs(H: Any, X: Any, noise_power: Any, ns: Any) -> _Inputs:
-    H = _arguments.matrix(H, "H")
-    X = _arguments.matrix(X, "X")
-    powers, vector = _arguments.noise_powers(noise_power)
-    ns = _arguments.double(_arguments.integer(ns, "ns"))
-    return _Inputs(H, X, _library.link(H, X, ns), powers, vector)
-
-
 def _shaped(values: List[float], vector: bool) -> Result:
     """One result for one noise power, an array for a 1-D array of them."""
     return _numpy.array(values, dtype=_numpy.float64) if vector else values[0]
@@ -129,7 +110,7 @@ def _shaped(values: List[float], vector: bool) -> Result:
 
 def mutual_information(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex,
                        *, seed: Seed = None, workers: SupportsIndex = 1) -> Result:
-    c = _inputs(H, X, noise_power, ns)
+    c = _arguments.call_inputs(H, X, noise_power, ns)
     draws = _arguments.double(_arguments.integer(sim_num, "sim_num"))
     k = _arguments.workers(workers)
     g = _library.generator(_arguments.seed_value(seed))
@@ -219,7 +200,7 @@ def _mean_and_error(estimates: List[float]) -> Tuple[float, float]:
 def mutual_information_se(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex,
                           batches: SupportsIndex, *, seed: Seed = None,
                           workers: SupportsIndex = 1) -> Tuple[Result, Result]:
-    c = _inputs(H, X, noise_power, ns)
+    c = _arguments.call_inputs(H, X, noise_power, ns)
     n = _arguments.integer(sim_num, "sim_num")
     b = _arguments.integer(batches, "batches")
     k = _arguments.workers(workers)
@@ -265,7 +246,7 @@ mutual_information_se.__doc__ = (
 
 def lower_bound(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, *,
                 workers: SupportsIndex = 1) -> Result:
-    c = _inputs(H, X, noise_power, ns)
+    c = _arguments.call_inputs(H, X, noise_power, ns)
     k = _arguments.workers(workers)
     values = []
     for p in c.powers:
@@ -293,7 +274,7 @@ lower_bound.__doc__ = (
 def gmi(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_num: SupportsIndex, *,
         labels: Optional[ArrayLike] = None, seed: Seed = None,
         workers: SupportsIndex = 1) -> Tuple[Result, NDArray[np.float64]]:
-    c = _inputs(H, X, noise_power, ns)
+    c = _arguments.call_inputs(H, X, noise_power, ns)
     draws = _arguments.double(_arguments.integer(sim_num, "sim_num"))
     given = _arguments.labels(labels)
     k = _arguments.workers(workers)
@@ -373,7 +354,7 @@ def rates(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, *, d
           labels: Optional[ArrayLike] = None, batches: Optional[SupportsIndex] = None,
           rates: Union[str, Sequence[str]] = ("mi", "gmi", "bound"), seed: Seed = None,
           workers: SupportsIndex = 1) -> Rates:
-    c = _inputs(H, X, noise_power, ns)
+    c = _arguments.call_inputs(H, X, noise_power, ns)
     noise = _library.Noise(_arguments.optional_count(draws, "draws"),
                            _arguments.optional_count(quadrature, "quadrature"),
                            _arguments.optional_count(batches, "batches"))

@@ -10,9 +10,11 @@ import numbers
 import operator
 import os
 import secrets
-from typing import TYPE_CHECKING, Any, List, Optional, Tuple
+from typing import TYPE_CHECKING, Any, List, NamedTuple, Optional, Tuple
 
 import numpy as np
+
+from . import _library
 
 if TYPE_CHECKING:
     from numpy.typing import NDArray
@@ -225,3 +227,21 @@ def rate_names(v: Any) -> Tuple[str, ...]:
     if any(name not in RATE_NAMES for name in names) or len(set(names)) != len(names):
         raise ValueError(f"rates must be distinct names from {', '.join(RATE_NAMES)}, not {list(names)}")
     return tuple(str(name) for name in names)
+
+
+class CallInputs(NamedTuple):
+    """A call's checked H and X, its link, its noise powers and whether
+    they came as a 1-D array."""
+
+    H: Any
+    X: Any
+    link: _library.Link
+    powers: List[float]
+    vector: bool
+
+
+def call_inputs(H: Any, X: Any, noise_power: Any, ns: Any) -> CallInputs:
+    H = matrix(H, "H")
+    X = matrix(X, "X")
+    powers, vector = noise_powers(noise_power)
+    return CallInputs(H, X, _library.link(H, X, double(integer(ns, "ns"))), powers, vector)

@@ -34,17 +34,7 @@ if TYPE_CHECKING:
 __all__ = ["mmse", "gradient", "precoder", "waterfilling_precoder", "mercury_waterfilling"]
 
 
-class _Call:
-    """A call's checked H and X, its link, its counts and its noise powers."""
-
-    def __init__(self, H: Any, X: Any, noise_power: Any, ns: Any) -> None:
-        self.H = _arguments.matrix(H, "H")
-        self.X = _arguments.matrix(X, "X")
-        self.powers, self.vector = _arguments.noise_powers(noise_power)
-        self.link = _library.link(self.H, self.X, _arguments.double(_arguments.integer(ns, "ns")))
-
-
-def _mmse_values(call: _Call, sim_num: Any, seed: Any,
+def _mmse_values(call: _arguments.CallInputs, sim_num: Any, seed: Any,
                  workers: Any) -> Tuple[List[float], List[NDArray[np.complex128]]]:
     """mi and E for each of the call's noise powers, the noise drawn from one
     generator across them."""
@@ -95,7 +85,7 @@ def mmse(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, sim_n
     them: any count of workers gives the bits of one. The GIL is released
     for the length of each call of the library.
     """
-    call = _Call(H, X, noise_power, ns)
+    call = _arguments.call_inputs(H, X, noise_power, ns)
     mis, Es = _mmse_values(call, sim_num, seed, workers)
     if call.vector:
         return np.array(mis, dtype=np.float64), np.array(Es, dtype=np.complex128)
@@ -198,16 +188,6 @@ def gradient(H: ArrayLike, X: ArrayLike, noise_power: Real, ns: SupportsIndex, s
     return _gradient(Hc, Xc, s2, link, sim_num, seed, workers)
 
 
-def _norm2(A: Parts) -> float:
-    """sum of Ar^2 + Ai^2 in column-major order from +0."""
-    Ar, Ai = A
-    q = 0.0
-    for b in range(len(Ar[0])):
-        for a in range(len(Ar)):
-            q = q + (Ar[a][b] * Ar[a][b] + Ai[a][b] * Ai[a][b])
-    return q
-
-
 def _inner(A: Parts, B: Parts) -> float:
     """sum of Ar Br + Ai Bi in column-major order from +0."""
     Ar, Ai = A
@@ -217,6 +197,11 @@ def _inner(A: Parts, B: Parts) -> float:
         for a in range(len(Ar)):
             s = s + (Ar[a][b] * Br[a][b] + Ai[a][b] * Bi[a][b])
     return s
+
+
+def _norm2(A: Parts) -> float:
+    """sum of Ar^2 + Ai^2 in column-major order from +0."""
+    return _inner(A, A)
 
 
 def _scaled(A: Parts, r: float) -> Parts:
