@@ -270,7 +270,9 @@ mxArray* capped(mxArray* a)
     return a;
 }
 
-// A value position: a count, priors, labels, a rate name, a cell, or any input.
+// A value position: a count, priors, labels, a rate name, a cell, or any
+// input. Any one-element priors or labels may be read as a count by the
+// option name before it, so they are capped as counts are.
 mxArray* make_option(byte_source& in, std::size_t& last_cols)
 {
     const unsigned b = in.byte();
@@ -279,9 +281,10 @@ mxArray* make_option(byte_source& in, std::size_t& last_cols)
     case 1:
         return capped(make_input(sim_num, in, last_cols));
     case 2:
-        return make_probs(in);
-    case 3:
-        return make_input(labels, in, last_cols);
+    case 3: {
+        mxArray* a = b % 8 == 2 ? make_probs(in) : make_input(labels, in, last_cols);
+        return stored_counts.back() == 1 ? capped(a) : a;
+    }
     case 4:
         return text(rate_names[in.byte() % 8]);
     case 5:

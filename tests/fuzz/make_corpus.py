@@ -105,6 +105,12 @@ seeds["sorvane_rates"]["labels_rates"] = call(
     qpsk_pairs + [option_name("quadrature"), count(2),
                   option_name("labels"), bytes([3]) + permutation(16, list(range(15))),
                   option_name("rates"), rates_cell(["mi", "bound"])], nrhs=6)
+# One-element priors or labels read as the rule's count: 39 must be capped
+# as a count is (39^4 nodes otherwise).
+seeds["sorvane_rates"]["count_as_priors"] = call(
+    qpsk_pairs + [option_name("quadrature"), bytes([2, 112]) + values([39.0]) + bytes([0])], nrhs=2)
+seeds["sorvane_rates"]["count_as_labels"] = call(
+    qpsk_pairs + [option_name("quadrature"), bytes([3, 0, 2, 1, 1]) + values([39.0])], nrhs=2)
 seeds["sorvane"]["four_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2)], nrhs=0xe4)
 seeds["sorvane_floor"]["five_inputs"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(1)], nrhs=0xe5)
 for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5), ("nan", nan)]:
