@@ -10,36 +10,48 @@
 #include <cmath>
 #include <memory>
 
+void row_logs(const complex_row_matrix s, int i, const std::complex<double>* n, int L, int Mp, int m,
+              const double* p, const int* labels, double& l, double* lk)
+{
+    double s_i = 0.0;
+    double s_k[most_label_bits];
+    for (int k = 0; k < m; ++k)
+        s_k[k] = 0.0;
+    for (int j = 0; j < L; ++j) {
+        if (!(p[j] > 0.0))
+            continue;
+        const double e = p[j] * std::exp(-pair_distance(s[i], s[j], n, Mp));
+        s_i = s_i + e;
+        for (int k = 0; k < m; ++k)
+            if (((labels[i] ^ labels[j]) & label_bit_mask(k, m)) == 0)
+                s_k[k] = s_k[k] + e;
+    }
+    l = row_log(s_i, s, i, n, L, Mp, {nullptr, 0, p});
+    for (int k = 0; k < m; ++k)
+        lk[k] = row_log(s_k[k], s, i, n, L, Mp, {labels, label_bit_mask(k, m), p});
+}
+
 namespace {
 
 // The values of one noise vector n: a = sum_i p_i l_i and, with bits,
 // g[k] = sum_i p_i (l_i - l_ik), over the rows with p_i > 0.
 void vector_values(const complex_row_matrix s, const std::complex<double>* n, int L, int Mp, int m,
-                   const rates_input& in, bool bits, double* s_k, double& a, double* g)
+                   const rates_input& in, bool bits, double& a, double* g)
 {
     const double* p = in.probs;
+    const int mb = bits ? m : 0;
     a = 0.0;
-    for (int k = 0; k < m; ++k)
+    for (int k = 0; k < mb; ++k)
         g[k] = 0.0;
     for (int i = 0; i < L; ++i) {
         if (!(p[i] > 0.0))
             continue;
-        double s_i = 0.0;
-        for (int k = 0; k < m; ++k)
-            s_k[k] = 0.0;
-        for (int j = 0; j < L; ++j) {
-            if (!(p[j] > 0.0))
-                continue;
-            const double e = p[j] * std::exp(-pair_distance(s[i], s[j], n, Mp));
-            s_i = s_i + e;
-            for (int k = 0; bits && k < m; ++k)
-                if (((in.labels[i] ^ in.labels[j]) & label_bit_mask(k, m)) == 0)
-                    s_k[k] = s_k[k] + e;
-        }
-        const double l_i = row_log(s_i, s, i, n, L, Mp, {nullptr, 0, p});
+        double l_i;
+        double l_ik[most_label_bits];
+        row_logs(s, i, n, L, Mp, mb, p, in.labels, l_i, l_ik);
         a = a + p[i] * l_i;
-        for (int k = 0; bits && k < m; ++k)
-            g[k] = g[k] + p[i] * (l_i - row_log(s_k[k], s, i, n, L, Mp, {in.labels, label_bit_mask(k, m), p}));
+        for (int k = 0; k < mb; ++k)
+            g[k] = g[k] + p[i] * (l_i - l_ik[k]);
     }
 }
 
@@ -76,7 +88,6 @@ void rates_of_table(const complex_row_matrix s, int L, int Mp, int m, int T, con
             scaled_weights(Q, w, w);
         }
         const std::int64_t count = Q > 0 ? quadrature_node_count(Q, Mp) : in.noise.draws;
-        double s_k[most_label_bits];
         double g[most_label_bits];
         for (std::int64_t t = 0; t < count; ++t) {
             double omega = 1.0;
@@ -86,7 +97,7 @@ void rates_of_table(const complex_row_matrix s, int L, int Mp, int m, int T, con
                 fill(n, noise_scale, Mp);
             const double e = noise_energy(n, Mp);
             double a = 0.0;
-            vector_values(s, n, L, Mp, m, in, c.gmi, s_k, a, g);
+            vector_values(s, n, L, Mp, m, in, c.gmi, a, g);
             sums.add(omega, e, a, g);
         }
     }

@@ -1,0 +1,1 @@
+#include "kernels/measured/auxiliary_channel.h"

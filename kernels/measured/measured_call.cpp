@@ -1,0 +1,1 @@
+#include "kernels/measured/measured_call.h"
