@@ -287,6 +287,6 @@ void check_sample_count(int used, int channel_needed, int noise_needed)
         why = " to estimate the noise";
     if (channel_needed == needed)
         why = noise_needed == needed ? " to estimate the channel and the noise" : " to estimate the channel";
-    refuse("too few samples: " + std::to_string(needed) + " are needed" + why + ", and " + std::to_string(used) +
-           (used == 1 ? " is" : " are") + " used");
+    refuse("too few samples: " + std::to_string(needed) + (needed == 1 ? " is" : " are") + " needed" + why + ", and " +
+           std::to_string(used) + (used == 1 ? " is" : " are") + " used");
 }
