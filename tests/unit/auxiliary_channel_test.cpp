@@ -5,6 +5,7 @@
 // rounded values against the same quantities formed in long double by
 // other algorithms (Gauss-Jordan elimination, the product C C^H).
 #include "kernels/measured/auxiliary_channel.h"
+#include "tests/support/fp_environments.h"
 #include "tests/support/support.h"
 
 #include <cfloat>
@@ -144,13 +145,18 @@ TEST(AuxiliaryChannel, EstimateChannelRefusesCandidatesThatDoNotSpan)
 // with residuals r0 = (1, -1, 1, -1) and r1 = (2i, 2, 2i, 2), both orthogonal
 // to x, so that H is recovered exactly and Sigma's sums are exact:
 // sum |r0|^2 = 4, sum |r1|^2 = 16, sum r1 conj(r0) = 4i - 4, over n = 4.
-TEST(AuxiliaryChannel, EstimateNoiseModelsOnOneFixture)
+// The same bits under every rounding mode: each operation is exact, and the
+// zeros that a directed mode could make -0 (|r|^2's imaginary parts) are
+// set to +0, as are the entries off the diagonal of the diagonal models.
+// Only H_1's imaginary part, the sum +0 + 2 + (0 - 0) + (-2) + (-0 - -0)
+// over 4, is -0 when rounding down (x - x is -0 then).
+void expect_noise_models(bool downward)
 {
     const rows_list X = {{{1, 0}}, {{-1, 0}}};
     const cmat H = {{2, -1}, {3, 0}};
     const cmat r = {{1, 0}, {0, 2}, {-1, 0}, {2, 0}, {1, 0}, {0, 2}, {-1, 0}, {2, 0}};
     const samples s = channel_samples(X, H, 2, {0, 0, 1, 1}, r);
-    expect_same(H, run_estimate_channel(s, X), "the channel");
+    expect_same({{2, -1}, {3, downward ? -0.0 : 0.0}}, run_estimate_channel(s, X), "the channel");
     struct row {
         noise_model model;
         const char* name;
@@ -163,6 +169,16 @@ TEST(AuxiliaryChannel, EstimateNoiseModelsOnOneFixture)
     };
     for (const row& c : rows)
         expect_same(c.expected, run_estimate_noise(s, X, H, c.model), c.name);
+}
+
+TEST(AuxiliaryChannel, EstimateNoiseModelsOnOneFixture)
+{
+    expect_noise_models(false);
+    for (const fp_environment& env : fp_environments()) {
+        SCOPED_TRACE(env.name);
+        fp_environment_scope scope(env);
+        expect_noise_models(env.rounding == FE_DOWNWARD || (env.mxcsr_set & 0x6000u) == 0x2000u);
+    }
 }
 
 // n = 9 samples y = 3 + r of x = 1, r = (2, -2, 1, -1, i, -i, i, -i, 0):
