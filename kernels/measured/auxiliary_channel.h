@@ -45,9 +45,9 @@ void estimate_noise(const sample_set& s, const complex_row_matrix X, int Np, con
 
 // The lower Cholesky factor C of Sigma (Sigma = C C^H), C's real positive
 // diagonal, its upper triangle +0; only Sigma's lower triangle and
-// diagonal are read. Refused
-// ("noise must be a Hermitian positive definite matrix: ...") where a
-// diagonal entry is not real or a pivot is not positive and finite.
+// diagonal are read. Refused ("noise must be a Hermitian positive definite
+// matrix: ...", then the reason) where a diagonal entry is not real or a
+// pivot is not positive and finite.
 void noise_factor(const std::complex<double>* Sigma, int Mp, std::complex<double>* C);
 
 // Whether Sigma is Hermitian: |Sigma_rc - conj(Sigma_cr)| <= 1e-12 times
