@@ -142,8 +142,9 @@ void estimate_channel(const sample_set& s, const complex_row_matrix X, int Np, s
     const std::ptrdiff_t NN = static_cast<std::ptrdiff_t>(Np) * Np;
     std::vector<cplx> G = zeros(NN, gram_memory), R = zeros(NN, gram_memory), z = zeros(Np, gram_memory);
     std::fill(H, H + static_cast<std::ptrdiff_t>(Mp) * Np, cplx(0.0, 0.0));
-    // G_rc = sum_k x_k[r] conj(x_k[c]) (c <= r), H_rc = B_rc = sum_k
-    // y_k[r] conj(x_k[c]), each in increasing k from +0.
+    // G_rc = sum_k x_k[r] conj(x_k[c]) for c <= r, the triangle that the
+    // factorisation reads, and H_rc = B_rc = sum_k y_k[r] conj(x_k[c]), each
+    // in increasing k from +0.
     for (int k = 0; k < s.n; ++k) {
         const cplx* x = X[s.sent[k]];
         const cplx* y = sample(s, k);
@@ -156,7 +157,6 @@ void estimate_channel(const sample_set& s, const complex_row_matrix X, int Np, s
                 H[static_cast<std::ptrdiff_t>(r) * Np + c] =
                     plus(H[static_cast<std::ptrdiff_t>(r) * Np + c], times_conj(y[r], x[c]));
     }
-    mirror_lower(G.data(), Np);
     if (cholesky(G.data(), Np, R.data()).fault != pivot_fault::none)
         throw refusal("the sent candidates must span the N' = " + std::to_string(Np) +
                       " transmit dimensions to estimate the channel");
