@@ -10,6 +10,7 @@
 #include "tests/support/problems.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -151,7 +152,131 @@ void check_cases(const std::string& environment)
     }
 }
 
+// MI_q and the bit-metric rate of a link by an independent route: long
+// double, each sum's largest term factored out (log-sum-exp), the labels'
+// sets by their bits; the bit-metric rate as H(p) - sum_b H(B_b | Y), each
+// conditional entropy the samples' mean of -log2 q(b | y).
+struct reference_rates {
+    long double mi, gmi;
+};
+reference_rates reference_of(const measured_link& l, int n)
+{
+    long double A = 0.0L, G = 0.0L;
+    for (int k = 0; k < n; ++k) {
+        const int c = l.sent[k];
+        std::vector<long double> d(l.L);
+        for (int j = 0; j < l.L; ++j) {
+            long double sum = 0.0L;
+            for (int q = 0; q < l.Mp; ++q)
+                sum += std::norm(std::complex<long double>(l.y[k * l.Mp + q]) -
+                                 std::complex<long double>(l.S->get()[j][q]));
+            d[j] = sum;
+        }
+        const auto lse = [&](int mask) {
+            long double lo = HUGE_VALL, total = 0.0L;
+            for (int j = 0; j < l.L; ++j)
+                if (l.probs[j] > 0.0 && ((l.labels[j] ^ l.labels[c]) & mask) == 0)
+                    lo = std::min(lo, d[j]);
+            for (int j = 0; j < l.L; ++j)
+                if (l.probs[j] > 0.0 && ((l.labels[j] ^ l.labels[c]) & mask) == 0)
+                    total += l.probs[j] * std::exp(-(d[j] - lo));
+            return std::log(total) - lo;
+        };
+        const long double lk = lse(0);
+        A += -d[c] - lk;
+        for (int b = 0; b < l.m; ++b)
+            G += lse(1 << (l.m - 1 - b)) - lk;
+    }
+    const long double ln2 = std::log(2.0L);
+    long double H = 0.0L;
+    for (double p : l.probs)
+        if (p > 0.0)
+            H -= p * std::log(static_cast<long double>(p)) / ln2;
+    return {A / n / l.T / ln2, (H + G / n / ln2) / l.T};
+}
+
 } // namespace
+
+// Cases whose bits follow by hand (S_j and y in the whitened frame, M' = 1,
+// BPSK with uniform priors, labels 0 and 1, T = 1):
+// - points 60 apart, each sample on its own point: exp(-3600) = +0, so
+//   s = 1/2, l = ln 1/2 = -ln 2, E = 0, and mi = 0 - (-ln 2) / ln 2 = 1;
+//   bit 0's set is the sample's own candidate, g = +0 and per_bit = gmi =
+//   ngmi = 1;
+// - both points at 0.75, the sample on them: s = 1/2 + 1/2 = 1, l = 0,
+//   mi = 0 - 0 = +0; l_0 = ln 1/2, per_bit = 1 - (ln 2 / 1) / ln 2 = 0, gmi
+//   = ((1 - 1) + 0) / 1 = 0 and ngmi = 1 - (1 - 0) / 1 = 0.
+TEST(MeasuredPlain, HandWorkedCases)
+{
+    const struct {
+        const char* name;
+        double S0, S1;
+        std::vector<int> sent;
+        std::vector<cplx> y;
+        double mi, per_bit, gmi, ngmi;
+    } rows[] = {
+        {"separated", 30.0, -30.0, {0, 1}, {30.0, -30.0}, 1.0, 1.0, 1.0, 1.0},
+        {"one point", 0.75, 0.75, {1}, {0.75}, 0.0, 0.0, 0.0, 0.0},
+    };
+    for (const auto& r : rows) {
+        complex_rows S;
+        S.create(2, 1);
+        S.get()[0][0] = r.S0;
+        S.get()[1][0] = r.S1;
+        const double probs[2] = {0.5, 0.5};
+        const int labels[2] = {0, 1};
+        const measured_input in = {r.y.data(), r.sent.data(), static_cast<int>(r.sent.size()), probs, labels, 0,
+                                   {true, true, false}};
+        double per_bit = -7.0;
+        rates_result out;
+        out.per_bit = &per_bit;
+        measured_plain(S.get(), 2, 1, 1, 1, in, out);
+        EXPECT_TRUE(same_bits(r.mi, out.mi)) << r.name;
+        EXPECT_TRUE(same_bits(r.per_bit, per_bit)) << r.name;
+        EXPECT_TRUE(same_bits(r.gmi, out.gmi)) << r.name;
+        EXPECT_TRUE(same_bits(r.ngmi, out.ngmi)) << r.name;
+    }
+}
+
+// A sample 40 from its point and 42 from the other: both terms underflow
+// (exp(-1600) = +0), and only the shifted logarithm gives its information
+// density, -(1600 + ln(e^-1600 / 2 + e^-1764 / 2)) / ln 2 = 1 - log2(1 +
+// e^-164), 1 to far below an ulp; the rounding of l = ln 1/2 - 1600 leaves
+// an error below 2^-42.
+TEST(MeasuredPlain, UnderflowedSumsTakeTheShiftedLogarithm)
+{
+    complex_rows S;
+    S.create(2, 1);
+    S.get()[0][0] = 1.0;
+    S.get()[1][0] = -1.0;
+    const double probs[2] = {0.5, 0.5};
+    const int labels[2] = {0, 1};
+    const int sent[1] = {0};
+    const cplx y[1] = {41.0};
+    const measured_input in = {y, sent, 1, probs, labels, 0, {true, true, false}};
+    double per_bit = -7.0;
+    rates_result out;
+    out.per_bit = &per_bit;
+    measured_plain(S.get(), 2, 1, 1, 1, in, out);
+    EXPECT_NEAR(out.mi, 1.0, 0x1p-42);
+    EXPECT_NEAR(out.gmi, 1.0, 0x1p-42);
+}
+
+// The plain kernel against the long-double estimate, within 1e-12 of the
+// rates' size (the fixtures' sums of hundreds of terms).
+TEST(MeasuredPlain, AgreesWithAnIndependentEstimate)
+{
+    for (int row = 0; row < 6; ++row) {
+        const measured_case& c = cases[row];
+        measured_link l;
+        make_link(c, 5200 + row, l);
+        const outcome got = run(l, c, true, true);
+        const reference_rates want = reference_of(l, c.n);
+        const double scale = 1.0 + std::fabs(static_cast<double>(want.mi));
+        EXPECT_NEAR(got.r.mi, static_cast<double>(want.mi), 1e-12 * scale) << c.name;
+        EXPECT_NEAR(got.r.gmi, static_cast<double>(want.gmi), 1e-12 * scale) << c.name;
+    }
+}
 
 TEST(MeasuredFast, EveryPathAndEngineGivesThePlainBits)
 {
