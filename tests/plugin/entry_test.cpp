@@ -52,6 +52,21 @@ void* operator new(std::size_t size)
     return p + header;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+// What asks for memory without needing it (std::stable_sort's buffer, which
+// sorts in place without one) is counted, and never failed on purpose: the
+// allocations that fail_countdown counts are those a call needs.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    char* p = static_cast<char*>(std::malloc(header + size));
+    if (p == nullptr)
+        return nullptr;
+    *reinterpret_cast<std::size_t*>(p) = size;
+    ++live_allocations;
+    live_bytes += static_cast<std::ptrdiff_t>(size);
+    peak_bytes = live_bytes > peak_bytes ? live_bytes : peak_bytes;
+    return p + header;
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
 void operator delete(void* p) noexcept
 {
     if (p != nullptr) {
@@ -66,6 +81,8 @@ void operator delete(void* p) noexcept
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
@@ -290,8 +307,9 @@ TEST(EntryAllocation, MeasuredFailedCreationsAreReportedReleasedAndEndTheCall)
             fail_at = n;
             stdout_capture capture;
             const rates_outcome r = call_rates(counted, args);
-            ASSERT_FALSE(r.ok) << "allocation " << n;
-            EXPECT_EQ(capture.finish(), "Standard exception: std::bad_alloc\n") << "allocation " << n;
+            const std::string out = capture.finish();
+            ASSERT_FALSE(r.ok) << "allocation " << n << " of " << per_call;
+            EXPECT_EQ(out, "Standard exception: std::bad_alloc\n") << "allocation " << n;
             EXPECT_EQ(live_delta, 0) << "allocation " << n << " leaked";
             EXPECT_EQ(r.error.rfind("not enough memory for ", 0), 0u) << "allocation " << n << ": " << r.error;
         }
