@@ -148,7 +148,7 @@ bool call_culls(const measured_call& r, const fast_options& o, int count, const 
         return o.engine == sum_engine::culling;
     // A sweep visits every column of a lane group: a quarter of a walk's
     // column per lane and column, in cull_work's units of four lanes.
-    const int lanes = sample_lanes(r.Mp);
+    const int lanes = sample_lanes;
     const cull_sample sample = probe_sample(sampled_walks((count + lanes - 1) / lanes, lanes), r.c.L, 0.25);
     cull_stats stats;
     const bool complete = r.e.samples(r.index, r.table, r.bits, count, b.row.get(), b.re.get(), b.im.get(), bound,

@@ -132,7 +132,7 @@ void check_cases(const std::string& environment)
 {
     for (int row = 0; row < static_cast<int>(sizeof cases / sizeof cases[0]); ++row) {
         const measured_case& c = cases[row];
-        if (slow_target && c.order * c.order > 256)
+        if (slow_target && product_size(c.order, c.N) > 256)
             continue;
         measured_link l;
         make_link(c, 5200 + row, l);
