@@ -103,12 +103,13 @@ expect_true(abs(mi - sum(reference)) <= 4 * sqrt(sum(se .^ 2)), 'BPSK: mi %.6f, 
 
 % --- Refusals -----------------------------------------------------------------
 f = 'bitwise_mi_from_llrs: ';
-values = ['convention must be ''log_p0_over_p1'' or ''log_p1_over_p0'''];
+values = 'convention must be ''log_p0_over_p1'' or ''log_p1_over_p0''';
+same = 'llrs and bits must be m x n arrays of the same size: ';
 cases = {
   @() bitwise_mi_from_llrs([1 2]),                            [f, 'expected at least 2 inputs: llrs, bits']
-  @() bitwise_mi_from_llrs(ones(2, 3), ones(3, 2)),           [f, 'llrs and bits must be m x n arrays of the same size: llrs is 2x3, bits is 3x2']
-  @() bitwise_mi_from_llrs([1 2 3], [0 1]),                   [f, 'llrs and bits must be m x n arrays of the same size: llrs is 1x3, bits is 1x2']
-  @() bitwise_mi_from_llrs(ones(2, 2, 2), ones(2, 2, 2)),     [f, 'llrs and bits must be m x n arrays of the same size: llrs is 2x2x2, bits is 2x2x2']
+  @() bitwise_mi_from_llrs(ones(2, 3), ones(3, 2)),           [f, same, 'llrs is 2x3, bits is 3x2']
+  @() bitwise_mi_from_llrs([1 2 3], [0 1]),                   [f, same, 'llrs is 1x3, bits is 1x2']
+  @() bitwise_mi_from_llrs(ones(2, 2, 2), ones(2, 2, 2)),     [f, same, 'llrs is 2x2x2, bits is 2x2x2']
   @() bitwise_mi_from_llrs(zeros(1, 0), zeros(1, 0)),         [f, 'llrs and bits must not be empty']
   @() bitwise_mi_from_llrs([], []),                           [f, 'llrs and bits must not be empty']
   @() bitwise_mi_from_llrs([1 2], [0 2]),                     [f, 'bits must be 0 or 1']
