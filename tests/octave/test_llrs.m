@@ -17,10 +17,15 @@ exact_cases = {
   [-1e300; 0; Inf],              [1; 0; 0],             [1 0 1],     2
   [Inf -Inf 1e300],              [1 0 0],               -Inf,        -Inf
   int8([0 127 -128]),            [0 0 1],               1 - 1 / 3,   1 - 1 / 3
+  [0, 38 * ones(1, 1000)],       zeros(1, 1001),        1 - 1 / 1001, 1 - 1 / 1001
 };
-% (The last row: the terms of 127 with b = 0 and -128 with b = 1 are
+% (The last two rows: the terms of 127 with b = 0 and -128 with b = 1 are
 % log1p(exp(-127)) / log(2) and log1p(exp(-128)) / log(2), below 1e-55,
-% which leave the first term's 1 unchanged: the sum is 1, per_bit 1 - 1/3.)
+% which leave the first term's 1 unchanged: the sum is 1, per_bit 1 - 1/3.
+% The terms of 38 with b = 0 are about 4.6e-17, below half an ulp of 1:
+% added in increasing index after the first term's 1, each leaves the sum
+% at 1, while any other grouping of them (pairwise, blocked) adds their
+% 4.6e-14 first and makes the sum larger than 1.)
 for k = 1:size(exact_cases, 1)
   [llrs, bits, expected, expected_mi] = exact_cases{k, :};
   [mi, per_bit] = bitwise_mi_from_llrs(llrs, bits);

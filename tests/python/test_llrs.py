@@ -18,9 +18,13 @@ f = sorvane.bitwise_mi_from_llrs
 
 # llrs, bits, per_bit and mi exactly. A perfect LLR has z = -|lambda|:
 # max(z, 0) = 0 and exp(-|z|) = 0, a term of 0; an LLR of 0 has the term
-# (0 + log1p(1)) / log(2) = 1; half of each gives 1/2. In the last row the
+# (0 + log1p(1)) / log(2) = 1; half of each gives 1/2. In the int8 row the
 # terms of 127 with b = 0 and -128 with b = 1 are below 1e-55 and leave the
-# first term's 1 unchanged: the sum is 1, per_bit 1 - 1/3.
+# first term's 1 unchanged: the sum is 1, per_bit 1 - 1/3. In the last row
+# the terms of 38 with b = 0, about 4.6e-17, are below half an ulp of 1:
+# added in increasing index after the first term's 1, each leaves the sum
+# at 1, while any other grouping (NumPy's pairwise sum) adds their 4.6e-14
+# first and makes the sum larger than 1.
 EXACT = [
     ([1e300, -1e300, 1e300], [0, 1, 0], [1.0], 1.0),
     ([[math.inf, -math.inf], [-1e300, 1e300]], np.array([[0, 1], [1, 0]], dtype=bool), [1.0, 1.0], 2.0),
@@ -29,6 +33,7 @@ EXACT = [
     ([[-1e300], [0.0], [math.inf]], [[1], [0], [0]], [1.0, 0.0, 1.0], 2.0),
     ([math.inf, -math.inf, 1e300], [1, 0, 0], [-math.inf], -math.inf),
     (np.array([0, 127, -128], dtype=np.int8), [0.0, 0.0, 1.0], [1 - 1 / 3], 1 - 1 / 3),
+    ([0.0] + [38.0] * 1000, [0] * 1001, [1 - 1 / 1001], 1 - 1 / 1001),
 ]
 
 
