@@ -16,9 +16,10 @@ function [mi, per_bit] = bitwise_mi_from_llrs(llrs, bits, varargin)
   %   the demapper believes in a 0. Then z = -lambda for b = 0 and z = lambda
   %   for b = 1, and each term is the information the LLR misses: 0 for a
   %   perfect LLR (lambda = +Inf with b = 0, -Inf with b = 1), 1 bit for
-  %   lambda = 0, and without bound for confidently wrong ones. With exact
-  %   posterior LLRs, per_bit(k) estimates the mutual information of bit k
-  %   and the channel output; any other LLRs give a lower bound on it.
+  %   lambda = 0, and without bound for confidently wrong ones. For equally
+  %   likely bits, per_bit(k) estimates the mutual information of bit k and
+  %   the channel output when the LLRs are the exact posterior ones, and a
+  %   lower bound on it (an achievable rate) for any other LLRs.
   %
   %   bitwise_mi_from_llrs(llrs, bits, 'convention', 'log_p1_over_p0') takes
   %   LLRs of the other sign, lambda = log(P(b = 1) / P(b = 0)): they are
@@ -28,19 +29,19 @@ function [mi, per_bit] = bitwise_mi_from_llrs(llrs, bits, varargin)
   %     log2(1 + exp(z)) = (max(z, 0) + log1p(exp(-abs(z)))) / log(2),
   %   whose exp never overflows: LLRs of 0 give exactly 0 bits, perfect LLRs
   %   of any magnitude (+-1e300 with the right sign) exactly 1 bit, and
-  %   confidently wrong ones a large negative rate, about -|lambda|/log(2)/n
-  %   for one such sample (-Inf for an infinite one). The terms of a bit
-  %   position are summed in increasing sample index from +0 and the sum
-  %   divided by n; the sum stays finite while it is below realmax (with
-  %   |lambda| <= 1e300, for up to 1e8 samples).
+  %   confidently wrong ones a large negative rate, about
+  %   1 - |lambda|/(n*log(2)) for one such sample (-Inf for an infinite
+  %   one). The terms of a bit position are summed in increasing sample
+  %   index from +0 and the sum divided by n; the sum stays finite while it
+  %   is below realmax (with |lambda| <= 1e300, for up to 1e8 samples).
   %
-  %   Example (one bit sent with lambda = log(3), then the wrong sign):
+  %   Example (two bit positions of two samples each):
   %     [mi, per_bit] = bitwise_mi_from_llrs([log(3) -log(3); 0 0], [0 1; 0 1])
   %     % per_bit = [log2(3) - 1, 0] = [0.5850 0], mi = 0.5850: a 0 with
   %     % lambda = log(3) is P(b = 0) = 3/4, so log2(1 + exp(-log(3))) =
   %     % log2(4/3) is missed; LLRs of 0 carry nothing.
   %     % The BPSK channel y = x + w, x = 1 - 2*b, w ~ N(0, s2), has the exact
-  %     % LLRs lambda = 2*y/s2:
+  %     % LLRs lambda = 2*y/s2 (here s2 = 0.5; the channel's MI is 0.7215):
   %     b = rand(1, 1e5) < 0.5;
   %     y = (1 - 2 * b) + sqrt(0.5) * randn(1, 1e5);
   %     mi = bitwise_mi_from_llrs(2 * y / 0.5, b)   % about 0.72 bits

@@ -44,9 +44,10 @@ def bitwise_mi_from_llrs(llrs: ArrayLike, bits: ArrayLike, *,
     the bit-wise metric of the deep-learning frameworks. llrs and bits have
     the same shape (m, n): row k holds bit position k of the n samples; a
     1-D array is one bit position. per_bit is a float64 array of the m
-    values. With exact posterior LLRs per_bit[k] estimates the mutual
-    information of bit k and the channel output; other LLRs give a lower
-    bound on it.
+    values. For equally likely bits, per_bit[k] estimates the mutual
+    information of bit k and the channel output when the LLRs are the exact
+    posterior ones, and a lower bound on it (an achievable rate) for any
+    other LLRs.
 
     convention: "log_p0_over_p1" (the default), lambda = log(P(b = 0) /
         P(b = 1)), positive where the demapper believes in a 0; or
