@@ -2,14 +2,15 @@
 // (least squares, the full sample covariance, whitening, the kernel) on
 // samples drawn from the workload's link, and sorvane's kernel on the same
 // link, paired; the shipped kernel's bits checked against the plain one's
-// on a part of the samples. The targets: 10^6 samples of SISO 64-QAM in at
-// most half a second, and a sample of 4 x 4 16-QAM at 25 dB within twice
-// sorvane's time for one row and draw.
+// on a part of the samples. The targets: 10^6 samples of SISO 64-QAM (mi
+// and gmi) in at most half a second, and the mi of a sample of 4 x 4 16-QAM
+// at 25 dB within twice sorvane's time for one row and draw.
 #include "bench/modes/modes.h"
 #include "bench/timing.h"
 #include "core/received_table.h"
 #include "kernels/measured/measured.h"
 #include "kernels/measured/measured_call.h"
+#include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 
 #include <cmath>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,8 +91,9 @@ bool same_as_plain(const bench_problem& p, const samples& s, int count, double n
            std::memcmp(bits_plain.data(), bits_fast.data(), d.m * sizeof(double)) == 0;
 }
 
-// The whole call with estimated H and Sigma: mi.
-double measured_call(const bench_problem& p, const samples& s, complex_row_matrix X, simd_path path)
+// The whole call with estimated H and Sigma: mi, and with gmi the bit
+// metric too.
+double measured_call(const bench_problem& p, const samples& s, complex_row_matrix X, bool gmi, simd_path path)
 {
     const used_dimensions d = derive_used_dimensions(p.dims);
     std::vector<double> probs(d.L, 1.0 / d.L);
@@ -101,7 +104,7 @@ double measured_call(const bench_problem& p, const samples& s, complex_row_matri
     std::vector<double> per_bit(d.m);
     const measured_problem mp = {s.y.data(), s.sent.data(), static_cast<int>(s.sent.size()), X, p.dims,
                                  probs.data(), labels.data(), nullptr, noise_model::full, nullptr, 1.0, false, 0,
-                                 {true, true, false}};
+                                 {true, gmi, false}};
     measured_outcome out;
     out.rates.per_bit = per_bit.data();
     out.channel = H.data();
@@ -116,11 +119,15 @@ double measured_call(const bench_problem& p, const samples& s, complex_row_matri
 
 int measured_mode(const bench_options& o)
 {
-    std::printf("the whole call (estimated H and Sigma, mi and gmi) against sorvane's kernel, paired medians\n");
-    std::printf("%-22s %4s %8s %12s %12s %12s %s\n", "workload", "SNR", "samples", "call ms", "sorvane ms",
-                "per row", "bits");
+    std::printf("the whole call (estimated H and Sigma) for mi against sorvane's kernel, and for mi and gmi\n"
+                "against sorvane_gmi's, paired medians; per row: the call's time per sample over the kernel's\n"
+                "per row and draw\n");
+    std::printf("%-22s %4s %8s %10s %10s %10s %10s %10s %10s %s\n", "workload", "SNR", "samples", "mi ms",
+                "sorvane", "per row", "mi+gmi ms", "gmi", "per row", "bits");
     bool identical = true, met = true;
     for (const measured_workload& mw : measured_workloads()) {
+        if (std::string(mw.w.name).rfind(o.only_workload, 0) != 0)
+            continue;
         const bench_problem p = make_bench_problem(mw.w);
         const used_dimensions d = derive_used_dimensions(p.dims);
         const double np = std::pow(10.0, -mw.snr / 10.0);
@@ -128,22 +135,33 @@ int measured_mode(const bench_options& o)
         const samples s = draw_samples(p, d.L, n, np);
         const int draws = o.check ? 1 : mw.w.draws;
         const simd_path path = o.path;
+        const std::vector<int> labels = candidate_labels(d.L);
+        std::vector<double> per_bit(d.m);
+        double* bits = per_bit.data();
+        const int* l = labels.data();
         const std::vector<kernel_fn> kernels = {
             [=](complex_row_matrix H, complex_row_matrix X) {
                 return mutual_info_fast(H, X, np, draws, p.dims, {path});
             },
-            [&](complex_row_matrix, complex_row_matrix X) { return measured_call(p, s, X, path); },
+            [&](complex_row_matrix, complex_row_matrix X) { return measured_call(p, s, X, false, path); },
+            [=](complex_row_matrix H, complex_row_matrix X) {
+                return gmi_fast(H, X, np, draws, p.dims, l, bits, {path});
+            },
+            [&](complex_row_matrix, complex_row_matrix X) { return measured_call(p, s, X, true, path); },
         };
         const side_by_side r = measure(p, o.check ? 1 : 3, kernels, nullptr);
-        // Time per sample over time per row and draw of sorvane.
-        const double per_row = r.paired_ratio(1, 0) * (static_cast<double>(d.L) * draws) / n;
-        const bool same = same_as_plain(p, s, o.check ? 200 : 2000, np, path);
-        const bool ok = (mw.seconds == 0.0 || r.runs[1].seconds <= mw.seconds) &&
+        // Time per sample over time per row and draw.
+        const double rows = static_cast<double>(d.L) * draws;
+        const double per_row = r.paired_ratio(1, 0) * rows / n;
+        const double per_row_gmi = r.paired_ratio(3, 2) * rows / n;
+        const bool same = same_as_plain(p, s, n < 2000 ? n : 2000, np, path);
+        const bool ok = (mw.seconds == 0.0 || r.runs[3].seconds <= mw.seconds) &&
                         (mw.per_row == 0.0 || per_row <= mw.per_row);
         identical = identical && same;
         met = met && ok;
-        std::printf("%-22s %4.0f %8d %12.1f %12.1f %11.3fx %s%s\n", mw.w.name, mw.snr, n, 1e3 * r.runs[1].seconds,
-                    1e3 * r.runs[0].seconds, per_row, same ? "identical" : "DIFFERENT",
+        std::printf("%-22s %4.0f %8d %10.1f %10.1f %9.2fx %10.1f %10.1f %9.2fx %s%s\n", mw.w.name, mw.snr, n,
+                    1e3 * r.runs[1].seconds, 1e3 * r.runs[0].seconds, per_row, 1e3 * r.runs[3].seconds,
+                    1e3 * r.runs[2].seconds, per_row_gmi, same ? "identical" : "DIFFERENT",
                     o.check || ok ? "" : "  (target missed)");
         std::fflush(stdout);
     }

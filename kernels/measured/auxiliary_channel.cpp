@@ -148,14 +148,16 @@ void estimate_channel(const sample_set& s, const complex_row_matrix X, int Np, s
     for (int k = 0; k < s.n; ++k) {
         const cplx* x = X[s.sent[k]];
         const cplx* y = sample(s, k);
-        for (int r = 0; r < Np; ++r)
+        for (int r = 0; r < Np; ++r) {
+            cplx* Gr = G.data() + static_cast<std::ptrdiff_t>(r) * Np;
             for (int c = 0; c <= r; ++c)
-                G[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r) * Np + c)] =
-                    plus(G[static_cast<std::size_t>(static_cast<std::ptrdiff_t>(r) * Np + c)], times_conj(x[r], x[c]));
-        for (int r = 0; r < Mp; ++r)
+                Gr[c] = plus(Gr[c], times_conj(x[r], x[c]));
+        }
+        for (int r = 0; r < Mp; ++r) {
+            cplx* Br = H + static_cast<std::ptrdiff_t>(r) * Np;
             for (int c = 0; c < Np; ++c)
-                H[static_cast<std::ptrdiff_t>(r) * Np + c] =
-                    plus(H[static_cast<std::ptrdiff_t>(r) * Np + c], times_conj(y[r], x[c]));
+                Br[c] = plus(Br[c], times_conj(y[r], x[c]));
+        }
     }
     if (cholesky(G.data(), Np, R.data()).fault != pivot_fault::none)
         throw refusal("the sent candidates must span the N' = " + std::to_string(Np) +
@@ -181,7 +183,8 @@ void estimate_noise(const sample_set& s, const complex_row_matrix X, int Np, con
                     noise_model model, std::complex<double>* Sigma)
 {
     const int Mp = s.Mp;
-    std::vector<cplx> r = zeros(Mp, residual_memory);
+    std::vector<cplx> residual = zeros(Mp, residual_memory);
+    cplx* r = residual.data();
     std::fill(Sigma, Sigma + static_cast<std::ptrdiff_t>(Mp) * Mp, cplx(0.0, 0.0));
     // The lower triangle's sums sum_k r_k[i] conj(r_k[j]) in increasing k
     // from +0 (the diagonal's alone where the model keeps no more).
@@ -190,11 +193,11 @@ void estimate_noise(const sample_set& s, const complex_row_matrix X, int Np, con
         const cplx* x = X[s.sent[k]];
         const cplx* y = sample(s, k);
         for (int i = 0; i < Mp; ++i)
-            r[static_cast<std::size_t>(i)] = minus(y[i], row_dot(H + static_cast<std::ptrdiff_t>(i) * Np, x, Np));
+            r[i] = minus(y[i], row_dot(H + static_cast<std::ptrdiff_t>(i) * Np, x, Np));
         for (int i = 0; i < Mp; ++i) {
             cplx* Si = Sigma + static_cast<std::ptrdiff_t>(i) * Mp;
             for (int j = full ? 0 : i; j <= i; ++j)
-                Si[j] = plus(Si[j], times_conj(r[static_cast<std::size_t>(i)], r[static_cast<std::size_t>(j)]));
+                Si[j] = plus(Si[j], times_conj(r[i], r[j]));
         }
     }
     const double n = s.n;

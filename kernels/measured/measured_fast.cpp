@@ -24,6 +24,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -32,7 +33,7 @@ const char* const residuals_memory = "not enough memory for the samples' residua
 const char* const block_memory = "not enough memory for the samples' row sums";
 
 // The samples of a block.
-constexpr int sample_block = 4096;
+constexpr int sample_block = 1 << 15;
 
 // The residuals n_k = y_k - S_{c_k}, formed as measured_plain forms them;
 // false where one is not finite.
@@ -55,12 +56,14 @@ bool residuals(const complex_row_matrix S, const measured_input& in, int Mp, std
 // its support row), their residuals split into parts, their row sums and
 // values.
 struct block_space {
+    std::unique_ptr<std::uint64_t[]> key;
     std::unique_ptr<int[]> order, row;
     std::unique_ptr<double[]> re, im, sums, a, g;
     block_space(int Mp, int m)
     {
         const std::ptrdiff_t B = sample_block;
         guarded_creation([&] {
+            key.reset(new std::uint64_t[B]);
             order.reset(new int[B]);
             row.reset(new int[B]);
             re.reset(new double[B * Mp]);
@@ -74,6 +77,7 @@ struct block_space {
 
 void plan_block_space(memory_plan& plan, int Mp, int m)
 {
+    plan.add(block_memory, sizeof(std::uint64_t), {sample_block});
     plan.add(block_memory, sizeof(int), {2, sample_block});
     plan.add(block_memory, sizeof(double), {2 * Mp + (m + 1) + 1 + m, sample_block});
 }
@@ -90,13 +94,15 @@ struct measured_call {
     int Mp, m;
 };
 
-// Samples k0 .. k0 + count - 1: ordered by row (stable), their parts split.
+// Samples k0 .. k0 + count - 1: ordered by row, then by index (as keys
+// row 2^32 + u), their parts split.
 void order_block(const measured_call& r, const measured_input& in, int k0, int count, block_space& b)
 {
     for (int u = 0; u < count; ++u)
-        b.order[u] = k0 + u;
-    std::stable_sort(b.order.get(), b.order.get() + count,
-                     [&](int x, int y) { return r.support_row[in.sent[x]] < r.support_row[in.sent[y]]; });
+        b.key[u] = static_cast<std::uint64_t>(r.support_row[in.sent[k0 + u]]) << 32 | static_cast<std::uint32_t>(u);
+    std::sort(b.key.get(), b.key.get() + count);
+    for (int u = 0; u < count; ++u)
+        b.order[u] = k0 + static_cast<int>(b.key[u] & 0xffffffffu);
     for (int u = 0; u < count; ++u) {
         b.row[u] = r.support_row[in.sent[b.order[u]]];
         const std::complex<double>* n_k = r.n + static_cast<std::ptrdiff_t>(b.order[u]) * r.Mp;
@@ -142,7 +148,7 @@ bool call_culls(const measured_call& r, const fast_options& o, int count, const 
         return o.engine == sum_engine::culling;
     // A sweep visits every column of a lane group: a quarter of a walk's
     // column per lane and column, in cull_work's units of four lanes.
-    const int lanes = sample_lanes(r.Mp);
+    const int lanes = sample_lanes;
     const cull_sample sample = probe_sample(sampled_walks((count + lanes - 1) / lanes, lanes), r.c.L, 0.25);
     cull_stats stats;
     const bool complete = r.e.samples(r.index, r.table, r.bits, count, b.row.get(), b.re.get(), b.im.get(), bound,
@@ -197,11 +203,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
         measured_plain(S, L, Mp, m, T, in, out);
         return;
     }
-    const std::unique_ptr<double[]> priors = new_packed_priors(support.p.get(), table);
-    packed_label_bits label_bits{m, nullptr};
-    std::unique_ptr<double[]> packed_bits;
-    if (c.gmi)
-        packed_bits = new_packed_label_bits(support.labels.get(), support.L, m, label_bits);
+    const packed_weights weights = pack_weights(support, m, table);
     std::unique_ptr<int[]> support_row;
     guarded_creation([&] { support_row.reset(new int[L]); }, residuals_memory);
     for (int i = 0, row = 0; i < L; ++i)
@@ -211,7 +213,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
     const simd_path path = o.path == simd_path::automatic
                                ? choose_simd_path(static_cast<double>(support.L) * in.n)
                                : o.path;
-    const measured_call r = {support, table, c.gmi ? &label_bits : nullptr, indexed ? &index : nullptr,
+    const measured_call r = {support, table, c.gmi ? &weights.label_bits : nullptr, indexed ? &index : nullptr,
                              engines_of(path), support_row.get(), n.get(), Mp, m};
     const prior_entropies h = entropies_of(in.probs, in.labels, L, m, c.gmi);
     rate_accumulator sums({in.n, 0, in.batches}, m, T, c, h);

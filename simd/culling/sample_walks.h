@@ -83,23 +83,17 @@ bool sample_groups(const cull_index* X, const packed_table& S, const packed_labe
     });
 }
 
-// sample_lanes(S.Mp) lanes: V's groups (four), or two of them.
 template <class V, class E>
 bool sample_sums(const cull_index* X, const packed_table& S, const packed_label_bits* B, int count, const int* rows,
                  const double* n_re, const double* n_im, double noise_bound, double* sums, const cull_sample* sample,
                  cull_stats* stats)
 {
-    static_assert(V::width == 4, "the lane groups are of four or eight lanes");
-    const bool eight = sample_lanes(S.Mp) == 2 * V::width;
+    static_assert(V::width == sample_lanes, "a samples' group is one of V's");
     if (B != nullptr)
-        return eight ? sample_groups<pair_lanes<V>, pair_exp<V, E>, walk_sums::bit_metric>(
-                           X, S, B, count, rows, n_re, n_im, noise_bound, sums, sample, stats)
-                     : sample_groups<V, E, walk_sums::bit_metric>(X, S, B, count, rows, n_re, n_im, noise_bound,
-                                                                  sums, sample, stats);
-    return eight ? sample_groups<pair_lanes<V>, pair_exp<V, E>, walk_sums::monte_carlo>(
-                       X, S, nullptr, count, rows, n_re, n_im, noise_bound, sums, sample, stats)
-                 : sample_groups<V, E, walk_sums::monte_carlo>(X, S, nullptr, count, rows, n_re, n_im, noise_bound,
-                                                               sums, sample, stats);
+        return sample_groups<V, E, walk_sums::bit_metric>(X, S, B, count, rows, n_re, n_im, noise_bound, sums, sample,
+                                                          stats);
+    return sample_groups<V, E, walk_sums::monte_carlo>(X, S, nullptr, count, rows, n_re, n_im, noise_bound, sums,
+                                                       sample, stats);
 }
 
 } // namespace
