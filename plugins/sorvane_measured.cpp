@@ -347,7 +347,6 @@ void measured_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArr
     const std::unique_ptr<double[]> pr = checked_probs(v[probs], z.dim.L);
     const std::unique_ptr<int[]> l = checked_labels(v[labels], z.dim.L);
     measured_problem p = {};
-    p.sent = nullptr;
     p.k = z.k;
     p.probs = pr.get();
     p.labels = l.get();
