@@ -28,7 +28,13 @@ g, per_bit = sorvane.gmi(H, X, 0.4, 2, 200, seed=7)
 print("gmi", bits(g), " ".join(bits(b) for b in per_bit))
 k = np.arange(24)
 sent = (7 * k) % 16
-Y = H @ X[sent].T + 0.3 * (np.sin(1.0 + 3 * k + np.arange(2)[:, None]) + 1j * np.cos(2.0 * k - np.arange(2)[:, None]))
+# The samples from plain double operations alone (no BLAS, no NumPy
+# transcendental), so that both machines call with the same bits.
+Y = np.empty((2, 24), dtype=complex)
+for c in range(24):
+    for r in range(2):
+        v = H[r, 0] * X[sent[c], 0] + H[r, 1] * X[sent[c], 1]
+        Y[r, c] = v + complex(((37 * c + 5 * r) % 11 - 5) / 16, ((23 * c + 7 * r) % 13 - 6) / 16)
 m = sorvane.measured_rates(Y, sent, X, 2, batches=4, s="optimise")
 print("measured_rates", " ".join(bits(v) for v in (m.mi, m.gmi, m.ngmi, m.s, m.mi_se, *m.per_bit)),
       " ".join(bits(v) for v in (*m.channel.real.ravel(), *m.channel.imag.ravel(), *m.noise.real.ravel())))
