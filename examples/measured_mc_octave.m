@@ -83,13 +83,14 @@ function [mi, gmi, per_bit, H, Sigma] = measured_mc_octave(Y, sent, X, Ns, chann
     end
     e = -s * d - log(L);
     total = log_sum(e);
-    own = sub2ind([B L], (1:B).', sent(k));
-    info = info + sum(-s * d(own) - total);
+    at = sub2ind([B L], (1:B).', sent(k));
+    info = info + sum(-s * d(at) - total);
     for b = 1:m
-      same = bit(:, b).' == bit(sent(k), b);                     % B x L
-      e_same = e;
-      e_same(~same) = -Inf;
-      bit_sums(b) = bit_sums(b) + sum(log_sum(e_same) - total);
+      % The sum over the candidates whose bit b is the sent one's.
+      own = bit(sent(k), b);
+      l = log_sum(e(:, ~bit(:, b)));
+      l(own) = log_sum(e(own, bit(:, b)));
+      bit_sums(b) = bit_sums(b) + sum(l - total);
     end
   end
   mi = info / n / log(2) / T;

@@ -108,8 +108,11 @@ def measured_rates_numpy(Y, sent, X, ns, channel=None, noise="full", probs=None,
         total = log_sum_exp(e, 1)
         info += float((-d[np.arange(len(c)), c] - total).sum())
         for b in range(m):
-            same = bit[None, :, b] == bit[c, b][:, None]                       # B x L
-            bit_sums[b] += float((log_sum_exp(np.where(same, e, -np.inf), 1) - total).sum())
+            # The sum over the candidates whose bit b is the sent one's.
+            own = bit[c, b] == 1
+            part = log_sum_exp(e[:, bit[:, b] == 0], 1)
+            part[own] = log_sum_exp(e[own][:, bit[:, b] == 1], 1)
+            bit_sums[b] += float((part - total).sum())
     bit_entropy = np.array([entropy(np.array([p[bit[:, b] == 0].sum(), p[bit[:, b] == 1].sum()]))
                             for b in range(m)])
     per_bit = bit_entropy + bit_sums / n / math.log(2)
