@@ -4,12 +4,13 @@
 %
 % H = [0.9+0.2i 0.3-0.4i; -0.2+0.5i 1.1-0.1i], Gray 16-QAM on each antenna
 % (candidate_vectors(qam(16, 'gray'), 2) with the default labels),
-% SNR = 1/noise_power = 15 dB, n = 20000 samples drawn here: symbols
-% uniform, y_k = exp(1i*phi_k)*H*x_k + n_k, the phase of one local
-% oscillator common to both receive antennas,
+% SNR = 1/noise_power = 15 dB, n = 20000 samples drawn here in 20 frames
+% of 1000: symbols uniform, y_k = exp(1i*phi_k)*H*x_k + n_k, the phase of
+% one local oscillator common to both receive antennas, recovered at the
+% start of each frame (phi_0 = 0) and then drifting,
 %   phi_k = phi_{k-1} + w_k*sqrt(2*pi*linewidth*T_s) + 2*pi*f*T_s,
 % w_k standard normal (a Wiener process; the same w_k for every linewidth,
-% so that the curve is smooth) and f*T_s = 1e-6 a residual carrier offset.
+% so that the curve is smooth) and f*T_s = 1e-5 a residual carrier offset.
 % The receiver is sorvane_measured's Gaussian auxiliary channel with H and
 % Sigma estimated from the samples (least squares, the residuals'
 % covariance), with the metric's scaling s = 1 and s optimised; the first
@@ -29,14 +30,15 @@ X = candidate_vectors(qam(16, 'gray'), 2);
 snr_db = 15;
 noise_power = 10 ^ (-snr_db / 10);
 n = 20000;
-offset = 1e-6;                                   % f*T_s
-linewidths = [0 1e-7 1e-6 3e-6 1e-5 3e-5 1e-4];  % linewidth*T_s
+frame = 1000;
+offset = 1e-5;                                   % f*T_s
+linewidths = [0 1e-6 3e-6 1e-5 3e-5 1e-4 3e-4];  % linewidth*T_s
 
 sorvane_seed(1);
 ideal = sorvane_rates(H, X, noise_power, 2, 'draws', 4000, 'batches', 20, 'rates', {'mi', 'gmi'});
-fprintf('H = [0.9+0.2i 0.3-0.4i; -0.2+0.5i 1.1-0.1i], Gray 16-QAM on each antenna, SNR %g dB, %d samples,\n', ...
+fprintf('H = [0.9+0.2i 0.3-0.4i; -0.2+0.5i 1.1-0.1i], Gray 16-QAM on each antenna, SNR %g dB, %d samples\n', ...
         snr_db, n);
-fprintf('carrier offset f T_s = %g; H and Sigma estimated from the samples\n', offset);
+fprintf('in frames of %d, carrier offset f T_s = %g; H and Sigma estimated from the samples\n', frame, offset);
 fprintf('ideal channel (sorvane_rates, 4000 draws): MI %.4f +- %.4f, GMI %.4f +- %.4f\n', ideal.mi, ideal.mi_se, ...
         ideal.gmi, ideal.gmi_se);
 fprintf('%14s | %7s %7s %6s | %7s %7s %6s\n', 'linewidth T_s', 'MI', 'GMI', 'NGMI', 'MI s*', 'GMI s*', 's*');
@@ -45,14 +47,14 @@ rand('state', 1);
 randn('state', 1);
 sent = floor(rand(1, n) * size(X, 1)) + 1;
 noise = sqrt(noise_power / 2) * complex(randn(2, n), randn(2, n));
-w = randn(1, n);
+w = randn(frame, n / frame);
 received = H * X(sent, :).';
 cases = [0 0; linewidths(:) offset * ones(numel(linewidths), 1)];
 rates = zeros(size(cases, 1), 5);               % mi, gmi, mi and gmi with s optimised, s
 tic;
 for c = 1:size(cases, 1)
-  phi = cumsum(w * sqrt(2 * pi * cases(c, 1)) + 2 * pi * cases(c, 2));
-  Y = (ones(2, 1) * exp(1i * phi)) .* received + noise;
+  phi = cumsum(w * sqrt(2 * pi * cases(c, 1)) + 2 * pi * cases(c, 2), 1);
+  Y = (ones(2, 1) * exp(1i * phi(:).')) .* received + noise;
   r = sorvane_measured(Y, sent, X, 2);
   o = sorvane_measured(Y, sent, X, 2, 's', 'optimise');
   rates(c, :) = [r.mi r.gmi o.mi o.gmi o.s];
@@ -89,6 +91,7 @@ x = linewidths(2:end);
 semilogx(x, rates(3:end, 1), 'b-o', x, rates(3:end, 2), 'r-s', x, rates(3:end, 3), 'b:', x, rates(3:end, 4), 'r:', ...
          x, ideal.mi * ones(size(x)), 'b--', x, ideal.gmi * ones(size(x)), 'r--');
 grid on;
+xlim([x(1) x(end)]);
 xlabel('linewidth x symbol period');
 ylabel('bits per channel use');
 title(sprintf('2 x 2 16-QAM, %g dB, carrier offset %g/T_s: Gaussian-metric receiver', snr_db, offset));

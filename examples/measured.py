@@ -4,10 +4,11 @@ Python: 16-QAM over a 2 x 2 channel with phase noise and a carrier offset.
 1. H = [[0.9+0.2j, 0.3-0.4j], [-0.2+0.5j, 1.1-0.1j]], Gray 16-QAM on each
    antenna (candidate_vectors(qam(16, gray=True), 2), labels 0..255: Gray
    on each antenna), SNR = 1/noise_power = 15 dB, n = 20000 samples drawn
-   here: symbols uniform, y_k = exp(i phi_k) H x_k + n_k, the phase of one
-   local oscillator common to both receive antennas,
+   here in 20 frames of 1000: symbols uniform, y_k = exp(i phi_k) H x_k +
+   n_k, the phase of one local oscillator common to both receive antennas,
+   recovered at the start of each frame (phi_0 = 0) and then drifting,
        phi_k = phi_{k-1} + w_k sqrt(2 pi linewidth T_s) + 2 pi f T_s,
-   w_k standard normal (a Wiener process) and f T_s = 1e-6 a residual
+   w_k standard normal (a Wiener process) and f T_s = 1e-5 a residual
    carrier offset (the same w_k for every linewidth, so that the curve is
    smooth). The receiver is the Gaussian auxiliary channel with H and Sigma
    estimated from the samples (least squares, the residuals' covariance),
@@ -43,8 +44,9 @@ from measured_numpy import measured_rates_numpy  # noqa: E402
 H = np.array([[0.9 + 0.2j, 0.3 - 0.4j], [-0.2 + 0.5j, 1.1 - 0.1j]])
 SNR_DB = 15.0
 SAMPLES = 20000
-OFFSET = 1e-6                 # f T_s
-LINEWIDTHS = [0.0, 1e-7, 1e-6, 3e-6, 1e-5, 3e-5, 1e-4]   # linewidth T_s
+FRAME = 1000
+OFFSET = 1e-5                 # f T_s
+LINEWIDTHS = [0.0, 1e-6, 3e-6, 1e-5, 3e-5, 1e-4, 3e-4]   # linewidth T_s
 
 
 def impaired_samples(X, noise_power, linewidth, offset, rng_seed=1):
@@ -53,8 +55,8 @@ def impaired_samples(X, noise_power, linewidth, offset, rng_seed=1):
     rng = np.random.default_rng(rng_seed)
     sent = rng.integers(0, X.shape[0], SAMPLES)
     noise = math.sqrt(noise_power / 2) * (rng.standard_normal((2, SAMPLES)) + 1j * rng.standard_normal((2, SAMPLES)))
-    w = rng.standard_normal(SAMPLES)
-    phi = np.cumsum(w * math.sqrt(2 * math.pi * linewidth) + 2 * math.pi * offset)
+    w = rng.standard_normal((SAMPLES // FRAME, FRAME))
+    phi = np.cumsum(w * math.sqrt(2 * math.pi * linewidth) + 2 * math.pi * offset, axis=1).ravel()
     return sent, np.exp(1j * phi) * (H @ X[sent].T) + noise
 
 
@@ -64,7 +66,7 @@ def phase_noise_table():
     noise_power = 10 ** (-SNR_DB / 10)
     ideal = sorvane.rates(H, X, noise_power, 2, draws=4000, batches=20, rates=("mi", "gmi"), seed=1, workers=-1)
     print(f"H = [0.9+0.2i 0.3-0.4i; -0.2+0.5i 1.1-0.1i], Gray 16-QAM on each antenna, SNR {SNR_DB:g} dB, "
-          f"{SAMPLES} samples,\ncarrier offset f T_s = {OFFSET:g}; H and Sigma estimated from the samples")
+          f"{SAMPLES} samples\nin frames of {FRAME}, carrier offset f T_s = {OFFSET:g}; H and Sigma estimated from the samples")
     print(f"ideal channel (sorvane.rates, 4000 draws): MI {ideal.mi:.4f} +- {ideal.mi_se:.4f}, "
           f"GMI {ideal.gmi:.4f} +- {ideal.gmi_se:.4f}")
     print(f"{'linewidth T_s':>14s} | {'MI':>7s} {'GMI':>7s} {'NGMI':>6s} | {'MI s*':>7s} {'GMI s*':>7s} {'s*':>6s}")
@@ -114,6 +116,7 @@ def main():
     ax.set_xlabel("linewidth x symbol period")
     ax.set_ylabel("bits per channel use")
     ax.set_title(f"2 x 2 16-QAM, {SNR_DB:g} dB, carrier offset {OFFSET:g}/T_s: Gaussian-metric receiver")
+    ax.set_xlim(x[0], x[-1])
     ax.grid(True, which="both")
     ax.legend(loc="lower left", fontsize=8)
     fig.savefig("measured_py.png", dpi=100)
