@@ -64,7 +64,7 @@ end
 % and with s optimised the rate of the matched metric, s = 4.
 noise_power = 10 ^ -0.8;
 sorvane_seed(3);
-model = sorvane_rates(H2, X16, noise_power, 2, 'draws', 3000, 'batches', 20, 'rates', {'mi', 'gmi'});
+model = sorvane_rates(H2, X16, noise_power, 2, 'draws', 10000, 'batches', 20, 'rates', {'mi', 'gmi'});
 [sent, Y] = model_samples(20000, H2, X16, noise_power * eye(2));
 right = sorvane_measured(Y, sent, X16, 2, 'channel', H2, 'noise', noise_power * eye(2), 'batches', 20);
 wrong = sorvane_measured(Y, sent, X16, 2, 'channel', H2, 'noise', 4 * noise_power * eye(2));

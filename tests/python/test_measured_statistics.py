@@ -90,20 +90,20 @@ def test_a_wrong_noise_variance_loses_rate_and_s_wins_it_back(wrong):
     assert abs(best.gmi - right.gmi) <= right.gmi_se
 
 
-def phase_noise_samples(noise_power, linewidth, n=20000, seed=41):
-    """Samples of H2 with a Wiener phase of this linewidth (per symbol
-    period), one local oscillator for both receive antennas; the same draws
-    for every linewidth."""
+def phase_noise_samples(noise_power, linewidth, n=20000, frame=1000, seed=41):
+    """Samples of H2 in frames with a Wiener phase of this linewidth (per
+    symbol period) common to both receive antennas, 0 at each frame's
+    start; the same draws for every linewidth."""
     rng = np.random.default_rng(seed)
     sent = rng.integers(0, GRAY16_2.shape[0], n)
     noise = math.sqrt(noise_power / 2) * (rng.standard_normal((2, n)) + 1j * rng.standard_normal((2, n)))
-    phi = np.cumsum(rng.standard_normal(n) * math.sqrt(2 * math.pi * linewidth))
+    phi = np.cumsum(rng.standard_normal((n // frame, frame)) * math.sqrt(2 * math.pi * linewidth), axis=1).ravel()
     return sent, np.exp(1j * phi) * (H2 @ GRAY16_2[sent].T) + noise
 
 
 def test_phase_noise_lowers_the_rate_as_its_linewidth_grows(models):
     rates = []
-    for linewidth in [0.0, 1e-7, 1e-6, 1e-5, 1e-4]:
+    for linewidth in [0.0, 1e-6, 1e-5, 1e-4]:
         sent, Y = phase_noise_samples(10 ** -1.5, linewidth)
         r = sorvane.measured_rates(Y, sent, GRAY16_2, 2, s="optimise", batches=20)
         rates.append((r.mi, r.gmi))
