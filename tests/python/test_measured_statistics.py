@@ -34,7 +34,7 @@ def model_samples(n, noise_power, seed, H=H2, X=GRAY16_2, Sigma=None):
     return sent, H @ X[sent].T + noise
 
 
-def reference(noise_power, draws=3000):
+def reference(noise_power, draws=10000):
     """The model's MI and GMI with their standard errors, by sorvane.rates."""
     return sorvane.rates(H2, GRAY16_2, noise_power, 2, draws=draws, batches=20, rates=("mi", "gmi"), seed=1,
                          workers=-1)
