@@ -82,8 +82,9 @@ tic;
 [mi_m, gmi_m] = measured_mc_octave(Y, sent, c64, 1);
 time_m = toc;
 fprintf('\nSISO 64-QAM, %g dB, %d samples, H and Sigma estimated:\n', snr_db, count);
-fprintf('  sorvane_measured %.3f s (best of 3), measured_mc_octave %.3f s: %.1fx; MI %.6f and %.6f, GMI %.6f and %.6f\n', ...
-        min(times), time_m, time_m / min(times), r.mi, mi_m, r.gmi, gmi_m);
+fprintf('  sorvane_measured %.3f s (best of 3), measured_mc_octave %.3f s: %.1fx;', min(times), time_m, ...
+        time_m / min(times));
+fprintf(' MI %.6f and %.6f, GMI %.6f and %.6f\n', r.mi, mi_m, r.gmi, gmi_m);
 
 warning('off', 'Octave:gnuplot-graphics');
 fig = figure('visible', 'off');

@@ -66,7 +66,8 @@ def phase_noise_table():
     noise_power = 10 ** (-SNR_DB / 10)
     ideal = sorvane.rates(H, X, noise_power, 2, draws=4000, batches=20, rates=("mi", "gmi"), seed=1, workers=-1)
     print(f"H = [0.9+0.2i 0.3-0.4i; -0.2+0.5i 1.1-0.1i], Gray 16-QAM on each antenna, SNR {SNR_DB:g} dB, "
-          f"{SAMPLES} samples\nin frames of {FRAME}, carrier offset f T_s = {OFFSET:g}; H and Sigma estimated from the samples")
+          f"{SAMPLES} samples\nin frames of {FRAME}, carrier offset f T_s = {OFFSET:g}; "
+          "H and Sigma estimated from the samples")
     print(f"ideal channel (sorvane.rates, 4000 draws): MI {ideal.mi:.4f} +- {ideal.mi_se:.4f}, "
           f"GMI {ideal.gmi:.4f} +- {ideal.gmi_se:.4f}")
     print(f"{'linewidth T_s':>14s} | {'MI':>7s} {'GMI':>7s} {'NGMI':>6s} | {'MI s*':>7s} {'GMI s*':>7s} {'s*':>6s}")
