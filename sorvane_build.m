@@ -48,7 +48,7 @@ function sorvane_build(outdir)
   monte_carlo = {'kernels/monte_carlo/mutual_info_result.cpp', 'kernels/monte_carlo/mutual_info_plain.cpp', ...
                  'kernels/monte_carlo/mutual_info_fast.cpp'};
   gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
-  rates = {'kernels/rates/rate_sums.cpp', 'kernels/rates/rates_plain.cpp', 'kernels/rates/rates_fast.cpp'};
+  rates = {'kernels/rates/prior_support.cpp', 'kernels/rates/rate_sums.cpp', 'kernels/rates/rates_plain.cpp', 'kernels/rates/rates_fast.cpp'};
   mmse = {'kernels/mmse/mmse_plain.cpp', 'kernels/mmse/mmse_fast.cpp'};
   lower_bound = {'kernels/lower_bound/lower_bound_plain.cpp', 'kernels/lower_bound/lower_bound_fast.cpp'};
   plugins = {

@@ -36,6 +36,10 @@
 //                          paired on the same draws, against the speed
 //                          target, with the plain MMSE kernel's bits
 //                          checked; --snr dB for those SNRs alone
+//   kernel_bench --measured  the measured rates' whole call against
+//                          sorvane's shipped kernel per row and draw, with
+//                          the plain kernel's bits checked, against the
+//                          speed targets
 //   kernel_bench --sse2    the shipped kernels on SSE2 lanes (with the exp lanes
 //                          where the platform's exp is their variant)
 //   kernel_bench --scalar  on SSE2 lanes with the platform's scalar exp
@@ -63,6 +67,7 @@ const mode modes[] = {
     {&bench_options::gmi, true, gmi_mode},
     {&bench_options::rates, true, rates_mode},
     {&bench_options::mmse, true, mmse_mode},
+    {&bench_options::measured, true, measured_mode},
     {&bench_options::large, true, large_mode},
     {nullptr, true, table_mode},
 };
@@ -78,6 +83,7 @@ const struct {
     {"--gmi", &bench_options::gmi},
     {"--rates", &bench_options::rates},
     {"--mmse", &bench_options::mmse},
+    {"--measured", &bench_options::measured},
 };
 
 // --sse2, --scalar and --generic force the fast kernels' path; the SSE2
@@ -137,7 +143,7 @@ int main(int argc, char** argv)
     o.path = choose_simd_path(1e9);
     for (int a = 1; a < argc; ++a)
         if (!read_argument(argc, argv, a, o)) {
-            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--rates] [--mmse] [--large] [--rounds N] [--snr dB]... [--only NAME]"
+            std::fprintf(stderr, "usage: kernel_bench [--check] [--gmi] [--rates] [--mmse] [--measured] [--large] [--rounds N] [--snr dB]... [--only NAME]"
                                  " [--sse2 | --scalar | --generic]"
                                  " | --calibrate\n");
             return 2;

@@ -14,6 +14,7 @@ struct bench_options {
     bool calibrate = false;                // the engines' costs
     bool rates = false;                    // the rates against the uniform kernels
     bool mmse = false;                     // the MMSE kernel against sorvane's
+    bool measured = false;                 // the measured rates against sorvane's
     int rounds = 0;                        // 0: the mode's own count
     std::vector<double> only_snr;          // empty: the mode's SNRs
     std::string only_workload;             // a prefix of the workloads' names

@@ -19,6 +19,9 @@ int rates_mode(const bench_options& o);
 // The MMSE kernel against sorvane's, paired.
 int mmse_mode(const bench_options& o);
 
+// The measured rates' call against sorvane's kernel, paired.
+int measured_mode(const bench_options& o);
+
 // The engines' costs behind the automatic choice; with o.gmi the bit metric's.
 int calibrate_mode(const bench_options& o);
 

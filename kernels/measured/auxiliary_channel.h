@@ -34,17 +34,20 @@ void estimate_channel(const sample_set& s, const complex_row_matrix X, int Np, s
 
 // The fewest samples the model's estimate needs: N' + 1 for diagonal and
 // scalar, N' + M' for full (the residuals of a least-squares fit span at
-// most n - N' dimensions).
+// most n - N' dimensions); N' for given (the channel's estimate alone).
 int fewest_samples(noise_model model, int Mp, int Np);
 
-// Sigma of the residuals under `model` (not given), into Sigma.
+// Sigma of the residuals under `model` (not given), into Sigma: exactly
+// Hermitian, its diagonal's imaginary parts +0, and +0 off the diagonal
+// for diagonal and scalar.
 void estimate_noise(const sample_set& s, const complex_row_matrix X, int Np, const std::complex<double>* H,
                     noise_model model, std::complex<double>* Sigma);
 
 // The lower Cholesky factor C of Sigma (Sigma = C C^H), C's real positive
-// diagonal; only Sigma's lower triangle and diagonal are read. Refused
-// ("noise must be a Hermitian positive definite matrix: ...") where a
-// diagonal entry is not real or a pivot is not positive and finite.
+// diagonal, its upper triangle +0; only Sigma's lower triangle and
+// diagonal are read. Refused ("noise must be a Hermitian positive definite
+// matrix: ...", then the reason) where a diagonal entry is not real or a
+// pivot is not positive and finite.
 void noise_factor(const std::complex<double>* Sigma, int Mp, std::complex<double>* C);
 
 // Whether Sigma is Hermitian: |Sigma_rc - conj(Sigma_cr)| <= 1e-12 times

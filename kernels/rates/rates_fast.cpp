@@ -14,6 +14,7 @@
 #include "core/received_table.h"
 #include "kernels/common/draw_batches.h"
 #include "kernels/common/steps.h"
+#include "kernels/rates/prior_support.h"
 #include "kernels/rates/rate_sums.h"
 #include "kernels/rates/rates_plain.h"
 #include "noise/gauss_hermite.h"
@@ -29,57 +30,8 @@
 
 namespace {
 
-const char* const support_memory = "not enough memory for the candidates of the priors' support";
 const char* const values_memory = "not enough memory for the noise vectors' values";
 const char* const inner_sums_memory = "not enough memory for the bound's inner sums";
-
-// The candidates with p_i > 0 in increasing index: their rows of the
-// received table (S's own rows), priors and, where the GMI is asked for,
-// labels.
-struct prior_support {
-    int L = 0;
-    std::unique_ptr<std::complex<double>*[]> rows;
-    std::unique_ptr<double[]> p;
-    std::unique_ptr<int[]> labels;
-};
-
-int support_size(const double* p, int L)
-{
-    int count = 0;
-    for (int i = 0; i < L; ++i)
-        count += p[i] > 0.0;
-    return count;
-}
-
-void plan_support(memory_plan& plan, int Ls, bool labels)
-{
-    plan.add(support_memory, sizeof(std::complex<double>*), {Ls});
-    plan.add(support_memory, sizeof(double), {Ls});
-    if (labels)
-        plan.add(support_memory, sizeof(int), {Ls});
-}
-
-void take_support(const complex_row_matrix S, const rates_input& in, int L, prior_support& s)
-{
-    const bool labels = in.rates.gmi;
-    const int Ls = support_size(in.probs, L);
-    guarded_creation([&] {
-        s.rows.reset(new std::complex<double>*[Ls]);
-        s.p.reset(new double[Ls]);
-        if (labels)
-            s.labels.reset(new int[Ls]);
-    }, support_memory);
-    int c = 0;
-    for (int i = 0; i < L; ++i)
-        if (in.probs[i] > 0.0) {
-            s.rows[c] = S[i];
-            s.p[c] = in.probs[i];
-            if (labels)
-                s.labels[c] = in.labels[i];
-            ++c;
-        }
-    s.L = Ls;
-}
 
 // What the parts of a call share: the support and its packed table (with
 // its priors) and label bits, the call's culling index where it is built,
@@ -318,7 +270,7 @@ void rates_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
     std::unique_ptr<std::complex<double>[]> n = new_chunk_noise(nc.chunk, Mp);
     complex_rows S(build_received_table(H, X, noise_power, L, Mp, dim.Np), L);
     prior_support support;
-    take_support(S.get(), in, L, support);
+    take_support(S.get(), in.probs, in.rates.gmi ? in.labels : nullptr, L, support);
     packed_table table;
     const std::unique_ptr<double[]> packed = new_packed_table(support.rows.get(), support.L, Mp, table);
     // A NaN or an infinity in the support's table, and one candidate (no

@@ -115,14 +115,15 @@ struct cull_walk {
     }
 
     // Lane r walks row rows[r] with the noise noise_re[r], noise_im[r]
-    // (Monte Carlo).
+    // (Monte Carlo). A tree without an index (a sweep, X.index null) has no
+    // nodes to leave out: its leaves of X.leaf columns are visited in order.
     void start(const int* rows, const double* const* noise_re, const double* const* noise_im)
     {
         alignas(32) double lane[W];
         alignas(32) double q[W][2 * cull_max_dimensions];
-        for (int r = 0; r < W; ++r)
+        for (int r = 0; X.index != nullptr && r < W; ++r)
             cull_query(*X.index, rows[r], MonteCarlo ? noise_re[r] : nullptr, MonteCarlo ? noise_im[r] : nullptr, q[r]);
-        for (int c = 0; c < dims2; ++c) {
+        for (int c = 0; X.index != nullptr && c < dims2; ++c) {
             for (int r = 0; r < W; ++r)
                 lane[r] = q[r][c];
             w[c] = V::load(lane);
@@ -162,7 +163,11 @@ struct cull_walk {
         }
         s = V::zero();
         refresh();
-        visit(X.levels - 1, 0);
+        if (X.index != nullptr)
+            visit(X.levels - 1, 0);
+        else
+            for (int k = 0; k * X.leaf < L; ++k)
+                leaf(k);
     }
 
     // The square of dimension k of every lane's distance to column j, in

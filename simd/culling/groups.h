@@ -9,6 +9,14 @@
 constexpr int cull_bound_lanes = 8;
 constexpr int cull_lanes_for_draws(int D) { return D >= 5 && D <= 8 ? 8 : 4; }
 
+// The lanes of a samples' group (culling/sample_walks.h): four, as a walk
+// costs about the union of its lanes' neighbourhoods, which a group of
+// samples spread over the table shares less than four consecutive rows
+// under one draw; and the columns of a sweep's leaf, after each of which
+// the skip thresholds are refreshed.
+constexpr int sample_lanes = 4;
+constexpr int sample_sweep_columns = 16;
+
 // Whether the groups of D draws run across the draws of one row.
 constexpr bool cull_groups_across_draws(int D) { return D >= 3; }
 

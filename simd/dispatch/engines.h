@@ -23,6 +23,12 @@
 // component| of the batch. With a sample, only its groups' sums are
 // written; false where the sample stopped at its limit. stats may be null.
 //
+// Samples: the Monte Carlo sums (and with label bits B the bit metric's)
+// of `count` samples, each its own row rows[u] and noise (n_re[u * S.Mp +
+// k], n_im likewise), m + 1 sums a sample in sums[u * (m + 1) + c], m = 0
+// without B; culled with the index X, where given (noise_bound as above),
+// else every column visited (simd/culling/sample_walks.h).
+//
 // exp lanes: y[i] = exp(x[i]) for i < n, n a multiple of 4, by the path's
 // exp: exp for any x; exp_nonpositive, the kernels' form, for x <= 0 or NaN
 // alone; exp_minus gives exp(-d) of 0 <= d < 512 alone; exp_wide, the
@@ -64,6 +70,9 @@ struct engine_set {
     bool (*cull_gmi)(const cull_index& X, const packed_table& S, const packed_label_bits& B, int D,
                      const double* n_re, const double* n_im, double noise_bound, double* sums,
                      const cull_sample* sample, cull_stats* stats);
+    bool (*samples)(const cull_index* X, const packed_table& S, const packed_label_bits* B, int count,
+                    const int* rows, const double* n_re, const double* n_im, double noise_bound, double* sums,
+                    const cull_sample* sample, cull_stats* stats);
     void (*exp)(const double* x, double* y, int n);
     void (*exp_nonpositive)(const double* x, double* y, int n);
     void (*exp_minus)(const double* d, double* y, int n);

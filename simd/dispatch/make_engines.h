@@ -7,6 +7,7 @@
 #include "simd/dispatch/engines.h"
 
 #include "simd/culling/cull_walk.h"
+#include "simd/culling/sample_walks.h"
 #include "simd/rowsums/bit_metric.h"
 #include "simd/rowsums/bound.h"
 #include "simd/rowsums/moments.h"
@@ -40,6 +41,7 @@ constexpr engine_set make_engines()
             bound_cull_sums<V, E>,
             moments_cull_sums<V, E>,
             gmi_cull_sums<V, E>,
+            sample_sums<V, E>,
             exp_entry<V, E, exp_form::any>,
             exp_entry<V, E, exp_form::nonpositive>,
             exp_entry<V, E, exp_form::minus>,
