@@ -1,6 +1,6 @@
 % sorvane_measured on samples drawn here: against the vectorised .m
 % estimator measured_mc_octave within 1e-10 (each noise model, s, given H
-% and Sigma, 1 x 1 and 3 x 2), a correlated Sigma against the samples
+% and Sigma, permuted labels, 1 x 1 and 3 x 2), a correlated Sigma against the samples
 % whitened by hand within 1e-12, and on 2 x 2 Gray 16-QAM with the true H
 % and Sigma the MI and GMI of sorvane_rates within four standard errors; a
 % noise variance four times too large loses rate and 's', 'optimise' wins
@@ -20,23 +20,29 @@ function [sent, Y] = model_samples(n, H, X, Sigma)
   Y = H * X(sent, :).' + chol(Sigma, 'lower') * w;
 end
 
-% name, H of the samples, X, Ns, Sigma of the samples, channel, noise, s
+% name, H of the samples, X, Ns, Sigma of the samples, channel, noise, s, labels
+permuted = randperm(256) - 1;
 cases = {
-  'SISO 64-QAM, estimated',        complex(0.8, -0.3), c64, 1, 0.05,            [],  'full',      1
-  '2 x 2 16-QAM, full',            H2,                 X16, 2, 0.1 * eye(2),    [],  'full',      1
-  '2 x 2 16-QAM, diagonal, s 0.7', H2,                 X16, 2, 0.1 * eye(2),    [],  'diagonal',  0.7
-  '2 x 2 16-QAM, scalar',          H2,                 X16, 2, 0.2 * eye(2),    [],  'scalar',    1
-  '3 x 2, H and Sigma given',      H32,                X16, 2, Sigma3,          H32, Sigma3,      1.3
+  'SISO 64-QAM, estimated',        complex(0.8, -0.3), c64, 1, 0.05,         [],  'full',     1,   []
+  '2 x 2 16-QAM, full',            H2,                 X16, 2, 0.1 * eye(2), [],  'full',     1,   []
+  '2 x 2 16-QAM, diagonal, s 0.7', H2,                 X16, 2, 0.1 * eye(2), [],  'diagonal', 0.7, []
+  '2 x 2 16-QAM, scalar, labels',  H2,                 X16, 2, 0.2 * eye(2), [],  'scalar',   1,   permuted
+  '3 x 2, H and Sigma given',      H32,                X16, 2, Sigma3,       H32, Sigma3,     1.3, []
 };
 for c = 1:rows(cases)
-  [name, H, X, Ns, Sigma, channel, noise, s] = cases{c, :};
+  [name, H, X, Ns, Sigma, channel, noise, s, labels] = cases{c, :};
   [sent, Y] = model_samples(3000, H, X, Sigma);
   options = {'noise', noise, 's', s};
   if ~isempty(channel)
     options = [{'channel', channel}, options];
   end
+  if isempty(labels)
+    labels = 0:rows(X) - 1;
+  else
+    options = [options, {'labels', labels}];
+  end
   r = sorvane_measured(Y, sent, X, Ns, options{:});
-  [mi, gmi, per_bit, He, Se] = measured_mc_octave(Y, sent, X, Ns, channel, noise, s);
+  [mi, gmi, per_bit, He, Se] = measured_mc_octave(Y, sent, X, Ns, channel, noise, s, labels);
   printf('%-32s mi %.12f %.12f  gmi %.12f %.12f\n', name, r.mi, mi, r.gmi, gmi);
   expect_true(abs(r.mi - mi) <= 1e-10 * abs(mi) && abs(r.gmi - gmi) <= 1e-10 * abs(gmi), '%s: rates', name);
   expect_true(max(abs(r.per_bit - per_bit)) <= 1e-10 * max(abs(per_bit)), '%s: per_bit', name);
