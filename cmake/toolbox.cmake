@@ -26,7 +26,8 @@ set(TOOLBOX_HELPERS
     ${PROJECT_SOURCE_DIR}/toolbox/mercury_waterfilling.m
     ${PROJECT_SOURCE_DIR}/toolbox/sorvane_ergodic.m
     ${PROJECT_SOURCE_DIR}/toolbox/ergodic_summary.m
-    ${PROJECT_SOURCE_DIR}/toolbox/rayleigh_channels.m)
+    ${PROJECT_SOURCE_DIR}/toolbox/rayleigh_channels.m
+    ${PROJECT_SOURCE_DIR}/toolbox/bitwise_mi_from_llrs.m)
 set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr.m
     ${PROJECT_SOURCE_DIR}/examples/mi_vs_snr_parallel.m

@@ -3,10 +3,10 @@
 // s, plus an affine one), so it is unimodal in u, and a golden-section
 // search on a bracket of u finds its maximum. The bracket grows from
 // [-ln 2, ln 2] by golden steps until mi falls on both sides, within
-// [-s_log_limit, s_log_limit] (data that the auxiliary channel separates
-// perfectly have mi growing towards H(p) as s grows: the search then ends
-// at the limit); it is then narrowed until its width in u is at most
-// s_tolerance. Every evaluation is one kernel call on the same samples, so
+// [-s_log_limit, s_log_limit] (mi may grow towards H(p) as s grows, where
+// the auxiliary channel separates the samples perfectly: the search ends
+// where mi is flat to rounding, or at the limit); it is then narrowed until
+// its width in u is at most s_tolerance. Every evaluation is one kernel call on the same samples, so
 // the search is deterministic.
 #include "kernels/measured/measured_call.h"
 

@@ -203,11 +203,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
         measured_plain(S, L, Mp, m, T, in, out);
         return;
     }
-    const std::unique_ptr<double[]> priors = new_packed_priors(support.p.get(), table);
-    packed_label_bits label_bits{m, nullptr};
-    std::unique_ptr<double[]> packed_bits;
-    if (c.gmi)
-        packed_bits = new_packed_label_bits(support.labels.get(), support.L, m, label_bits);
+    const packed_weights weights = pack_weights(support, m, table);
     std::unique_ptr<int[]> support_row;
     guarded_creation([&] { support_row.reset(new int[L]); }, residuals_memory);
     for (int i = 0, row = 0; i < L; ++i)
@@ -217,7 +213,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
     const simd_path path = o.path == simd_path::automatic
                                ? choose_simd_path(static_cast<double>(support.L) * in.n)
                                : o.path;
-    const measured_call r = {support, table, c.gmi ? &label_bits : nullptr, indexed ? &index : nullptr,
+    const measured_call r = {support, table, c.gmi ? &weights.label_bits : nullptr, indexed ? &index : nullptr,
                              engines_of(path), support_row.get(), n.get(), Mp, m};
     const prior_entropies h = entropies_of(in.probs, in.labels, L, m, c.gmi);
     rate_accumulator sums({in.n, 0, in.batches}, m, T, c, h);

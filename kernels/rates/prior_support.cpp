@@ -40,3 +40,11 @@ void take_support(const complex_row_matrix S, const double* p, const int* labels
         }
     s.L = Ls;
 }
+
+packed_weights pack_weights(const prior_support& s, int m, packed_table& table)
+{
+    packed_weights w{new_packed_priors(s.p.get(), table), nullptr, {m, nullptr}};
+    if (s.labels != nullptr)
+        w.bits = new_packed_label_bits(s.labels.get(), s.L, m, w.label_bits);
+    return w;
+}

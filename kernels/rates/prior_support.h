@@ -6,6 +6,7 @@
 
 #include "core/complex_rows.h"
 #include "core/memory_plan.h"
+#include "simd/engine/packed_table.h"
 
 #include <memory>
 
@@ -25,3 +26,12 @@ void plan_support(memory_plan& plan, int Ls, bool labels);
 
 // The support of the L priors p over the table S; labels may be null.
 void take_support(const complex_row_matrix S, const double* p, const int* labels, int L, prior_support& s);
+
+// The support's priors and, where labels are kept, its m label bits,
+// packed beside its table.
+struct packed_weights {
+    std::unique_ptr<double[]> priors;
+    std::unique_ptr<double[]> bits;
+    packed_label_bits label_bits;
+};
+packed_weights pack_weights(const prior_support& s, int m, packed_table& table);

@@ -279,18 +279,14 @@ void rates_fast(complex_row_matrix H, complex_row_matrix X, double noise_power, 
         rates_of_table(S.get(), L, Mp, m, k.T, in, out, o.fill, n.get());
         return;
     }
-    const std::unique_ptr<double[]> priors = new_packed_priors(support.p.get(), table);
-    packed_label_bits label_bits{m, nullptr};
-    std::unique_ptr<double[]> packed_bits;
-    if (c.gmi)
-        packed_bits = new_packed_label_bits(support.labels.get(), support.L, m, label_bits);
+    const packed_weights weights = pack_weights(support, m, table);
     const prior_entropies h = entropies_of(in.probs, in.labels, L, m, c.gmi);
     rate_accumulator sums(in.noise, m, k.T, c, h);
     // The culling engine where it may be taken, its index in the normalised
     // channel's frame, built once for both parts.
     cull_index index;
     const bool indexed = (c.mi || c.gmi || c.bound) && build_call_index(o.engine, table, H, dim.Np, index);
-    const rates_call r = {support, table, label_bits, index, indexed, Mp, m, o};
+    const rates_call r = {support, table, weights.label_bits, index, indexed, Mp, m, o};
     if (c.mi || c.gmi)
         noise_part(r, in, nc, n.get(), sums);
     sums.finish(out);

@@ -64,6 +64,7 @@ docs/python.md|import numpy as np, sorvane|python|assert bound < mi < 8 and 0 < 
 docs/python.md|import functools|python
 docs/python.md|# SISO 64-QAM with Maxwell-Boltzmann priors|python|assert r.bound < r.mi < 6 and r.gmi <= r.mi + 1e-12 and abs(s.mi - r.mi) < 4 * s.mi_se and r.mi_se is None, (r, s)
 docs/python.md|# The MMSE matrix, the gradient and the design tools on H = [2 1; 1 1]|python|assert E.shape == G.shape == (2, 2) and (E == E.conj().T).all() and abs(np.trace(P @ P.conj().T).real - 2) < 1e-12 and (np.diff(history) >= 0).all() and abs(p.sum() - 10) < 1e-9 and 0 < rate < 8, (E, G, P, history, p, rate)
+docs/python.md|# The exact posterior LLRs of BPSK over real Gaussian noise|python|assert per_bit.shape == (1,) and mi == per_bit[0] and abs(mi - 0.72145) < 0.01, (mi, per_bit)
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/precoding.py|skip: the python_example_precoding test runs it (its assertions: the precoder's power and non-decreasing history, every rate below the capacity, mercury/waterfilling at least equal power and Gaussian waterfilling)
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/shaping.py|skip: the python_example_shaping test runs it (its assertions: the GMI at most the MI, every MI below log2(1 + SNR))
 docs/python.md|PYTHONPATH=build/python /usr/bin/python3 examples/mi_vs_snr.py|sh|echo "$out" | grep -qE '^  sorvane is [0-9.]+ times faster$' && [ -s "$root/mi_vs_snr_py.png" ]

@@ -33,7 +33,8 @@ sorvane/sorvane_ergodic.m sorvane/ergodic_summary.m sorvane/rayleigh_channels.m
 sorvane/used_dimensions.m sorvane/sorvane_gradient.m sorvane/sorvane_precoder.m sorvane/waterfilling_precoder.m
 sorvane/mercury_waterfilling.m sorvane/examples/mmse_mc_octave.m sorvane/examples/precoding.m
 sorvane/sorvane_rates.m sorvane/sorvane_rates.mexa64 sorvane/candidate_probs.m sorvane/maxwell_boltzmann.m
-sorvane/maxwell_boltzmann_for_entropy.m sorvane/sorvane_mmse.m sorvane/sorvane_mmse.mexa64"
+sorvane/maxwell_boltzmann_for_entropy.m sorvane/sorvane_mmse.m sorvane/sorvane_mmse.mexa64
+sorvane/bitwise_mi_from_llrs.m"
 [ -f "$build/win64/sorvane.mexw64" ] &&
     expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64 sorvane/sorvane_mmse.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)

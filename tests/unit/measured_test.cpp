@@ -8,6 +8,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fp_environments.h"
 #include "tests/support/problems.h"
+#include "tests/support/rates_outcome.h"
 #include "tests/support/support.h"
 
 #include <algorithm>
@@ -93,10 +94,6 @@ void make_link(const measured_case& c, unsigned seed, measured_link& l)
     }
 }
 
-struct outcome {
-    rates_result r;
-    std::vector<double> per_bit;
-};
 
 outcome run(const measured_link& l, const measured_case& c, bool gmi, bool plain, const fast_options& o = {})
 {
@@ -109,21 +106,6 @@ outcome run(const measured_link& l, const measured_case& c, bool gmi, bool plain
     else
         measured_fast(l.S->get(), l.H.get(), l.L, l.Mp, l.Np, l.m, l.T, in, out.r, o);
     return out;
-}
-
-void expect_same(const outcome& a, const outcome& b, const std::string& where)
-{
-    const struct {
-        const char* name;
-        double rates_result::*field;
-    } fields[] = {{"mi", &rates_result::mi},       {"gmi", &rates_result::gmi},
-                  {"ngmi", &rates_result::ngmi},   {"bound", &rates_result::bound},
-                  {"entropy", &rates_result::entropy}, {"mi_se", &rates_result::mi_se},
-                  {"gmi_se", &rates_result::gmi_se}, {"ngmi_se", &rates_result::ngmi_se}};
-    for (const auto& f : fields)
-        EXPECT_TRUE(same_bits(a.r.*f.field, b.r.*f.field)) << where << ", " << f.name;
-    for (std::size_t k = 0; k < a.per_bit.size(); ++k)
-        EXPECT_TRUE(same_bits(a.per_bit[k], b.per_bit[k])) << where << ", per_bit " << k;
 }
 
 const sum_engine engines[] = {sum_engine::row_sums, sum_engine::culling, sum_engine::automatic};

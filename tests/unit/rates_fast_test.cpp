@@ -9,6 +9,7 @@
 #include "kernels/rates/rates_plain.h"
 #include "tests/support/fp_environments.h"
 #include "tests/support/problems.h"
+#include "tests/support/rates_outcome.h"
 #include "tests/support/support.h"
 
 #include <cfloat>
@@ -131,10 +132,6 @@ rates_link make_link(const rates_case& c, unsigned seed)
     return l;
 }
 
-struct outcome {
-    rates_result r;
-    std::vector<double> per_bit;
-};
 
 outcome run(const rates_link& l, const rates_case& c, const rate_choice& choice, bool plain, const fast_options& o = {})
 {
@@ -151,21 +148,6 @@ outcome run(const rates_link& l, const rates_case& c, const rate_choice& choice,
     else
         rates_fast(H.get(), X.get(), noise_power, l.k, in, out.r, o);
     return out;
-}
-
-void expect_same(const outcome& a, const outcome& b, const std::string& where)
-{
-    const struct {
-        const char* name;
-        double rates_result::*field;
-    } fields[] = {{"mi", &rates_result::mi},       {"gmi", &rates_result::gmi},
-                  {"ngmi", &rates_result::ngmi},   {"bound", &rates_result::bound},
-                  {"entropy", &rates_result::entropy}, {"mi_se", &rates_result::mi_se},
-                  {"gmi_se", &rates_result::gmi_se}, {"ngmi_se", &rates_result::ngmi_se}};
-    for (const auto& f : fields)
-        EXPECT_TRUE(same_bits(a.r.*f.field, b.r.*f.field)) << where << ", " << f.name;
-    for (std::size_t k = 0; k < a.per_bit.size(); ++k)
-        EXPECT_TRUE(same_bits(a.per_bit[k], b.per_bit[k])) << where << ", per_bit " << k;
 }
 
 std::string where_of(const rates_case& c, int row)

@@ -66,6 +66,7 @@ from . import _arguments, _library  # noqa: E402
 from .constellations import candidate_vectors, psk, qam  # noqa: E402
 from .design import gradient, mercury_waterfilling, mmse, precoder, waterfilling_precoder  # noqa: E402
 from .fading import ergodic, rayleigh_channels  # noqa: E402
+from .llrs import bitwise_mi_from_llrs  # noqa: E402
 from .shaping import candidate_probs, maxwell_boltzmann, maxwell_boltzmann_for_entropy  # noqa: E402
 
 if TYPE_CHECKING:
@@ -100,6 +101,7 @@ __all__ = [
     "candidate_vectors",
     "ergodic",
     "rayleigh_channels",
+    "bitwise_mi_from_llrs",
 ]
 
 
