@@ -50,6 +50,8 @@ function sorvane_build(outdir)
   gmi = {'kernels/bit_metric/gmi_steps.cpp', 'kernels/bit_metric/gmi_plain.cpp', 'kernels/bit_metric/gmi_fast.cpp'};
   rates = {'kernels/rates/prior_support.cpp', 'kernels/rates/rate_sums.cpp', 'kernels/rates/rates_plain.cpp', 'kernels/rates/rates_fast.cpp'};
   mmse = {'kernels/mmse/mmse_plain.cpp', 'kernels/mmse/mmse_fast.cpp'};
+  measured = {'kernels/measured/auxiliary_channel.cpp', 'kernels/measured/measured_plain.cpp', ...
+              'kernels/measured/measured_fast.cpp', 'kernels/measured/measured_call.cpp'};
   lower_bound = {'kernels/lower_bound/lower_bound_plain.cpp', 'kernels/lower_bound/lower_bound_fast.cpp'};
   plugins = {
     'sorvane',       [{'plugins/sorvane.cpp'}, gateway, monte_carlo, kernels_common, simd, noise, core]
@@ -58,6 +60,7 @@ function sorvane_build(outdir)
     'sorvane_gmi',   [{'plugins/sorvane_gmi.cpp'}, gateway, gmi, kernels_common, simd, noise, core]
     'sorvane_rates', [{'plugins/sorvane_rates.cpp'}, gateway, rates, kernels_common, simd, noise, core]
     'sorvane_mmse',  [{'plugins/sorvane_mmse.cpp'}, gateway, mmse, monte_carlo, kernels_common, simd, noise, core]
+    'sorvane_measured', [{'plugins/sorvane_measured.cpp'}, gateway, measured, rates, kernels_common, simd, noise, core]
   };
 
   objdir = tempname();

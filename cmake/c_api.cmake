@@ -4,7 +4,7 @@
 set(SORVANE_PYTHON_DIR ${CMAKE_BINARY_DIR}/python)
 find_package(Threads REQUIRED)
 add_library(sorvane_c_api SHARED host/c_api/sorvane_api.cpp host/c_api/work_crew.cpp)
-target_link_libraries(sorvane_c_api PRIVATE sorvane_mmse_kernel sorvane_rates_kernel sorvane_gmi_kernel sorvane_mc sorvane_lb Threads::Threads)
+target_link_libraries(sorvane_c_api PRIVATE sorvane_measured_kernel sorvane_mmse_kernel sorvane_rates_kernel sorvane_gmi_kernel sorvane_mc sorvane_lb Threads::Threads)
 target_compile_definitions(sorvane_c_api PRIVATE SORVANE_VERSION="${PROJECT_VERSION}")
 set_target_properties(sorvane_c_api PROPERTIES
     OUTPUT_NAME sorvane

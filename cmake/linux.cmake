@@ -8,7 +8,8 @@ set_target_properties(mx mex PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_
 target_link_options(mx PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
 set_property(TARGET mx APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/host/mex/libmx.map)
 
-# --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi, sorvane_rates, sorvane_mmse
+# --- The Linux plug-ins: build/sorvane.mexa64, sorvane_floor, sorvane_gmi, sorvane_rates, sorvane_mmse,
+# sorvane_measured
 # Only mexFunction is exported, under the version MEX. libstdc++ is linked
 # in, so a host that ships an older libstdc++ still loads them. They import
 # no glibc version above 2.17 and no libgcc_s version above 4.8.0, so they
@@ -55,6 +56,7 @@ add_mex_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
 add_mex_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)
 add_mex_plugin(sorvane_rates plugins/sorvane_rates.cpp sorvane_rates_kernel)
 add_mex_plugin(sorvane_mmse plugins/sorvane_mmse.cpp sorvane_mmse_kernel)
+add_mex_plugin(sorvane_measured plugins/sorvane_measured.cpp sorvane_measured_kernel)
 
 # --- GNU Octave plug-ins: build/octave/sorvane.mex, build/octave/sorvane_floor.mex
 # The host files (plugins/, host/mex) compiled against Octave's installed
@@ -98,10 +100,11 @@ if(MKOCTFILE)
     add_octave_plugin(sorvane_gmi sorvane_gmi_kernel plugins/sorvane_gmi.cpp ${GATEWAY_SOURCES})
     add_octave_plugin(sorvane_rates sorvane_rates_kernel plugins/sorvane_rates.cpp ${GATEWAY_SOURCES})
     add_octave_plugin(sorvane_mmse sorvane_mmse_kernel plugins/sorvane_mmse.cpp ${GATEWAY_SOURCES})
-    # What scripts/main.sh builds: the six Octave plug-ins, which with the
+    add_octave_plugin(sorvane_measured sorvane_measured_kernel plugins/sorvane_measured.cpp ${GATEWAY_SOURCES})
+    # What scripts/main.sh builds: the seven Octave plug-ins, which with the
     # .m files of toolbox/ are all that the examples call in Octave.
     add_custom_target(octave_plugins DEPENDS sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave
-                                             sorvane_rates_octave sorvane_mmse_octave)
+                                             sorvane_rates_octave sorvane_mmse_octave sorvane_measured_octave)
 elseif(NOT SORVANE_NATIVE_ONLY)
     message(STATUS "mkoctfile not found: the GNU Octave plug-ins are not built")
 endif()

@@ -6,7 +6,7 @@
 # --- The help files and Contents.m, with the version of project() -----------
 set(TOOLBOX_BUILD_DIR ${CMAKE_BINARY_DIR}/toolbox)
 set(TOOLBOX_HELP_FILES "")
-foreach(name sorvane sorvane_floor sorvane_gmi sorvane_rates sorvane_mmse sorvane_seed Contents)
+foreach(name sorvane sorvane_floor sorvane_gmi sorvane_rates sorvane_mmse sorvane_measured sorvane_seed Contents)
     configure_file(${PROJECT_SOURCE_DIR}/toolbox/${name}.m.in ${TOOLBOX_BUILD_DIR}/${name}.m @ONLY)
     list(APPEND TOOLBOX_HELP_FILES ${TOOLBOX_BUILD_DIR}/${name}.m)
 endforeach()
@@ -59,16 +59,17 @@ install(PROGRAMS ${TOOLBOX_SLURM_SCRIPTS} DESTINATION sorvane/examples/slurm)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION sorvane)
 if(NOT WIN32)
     install(TARGETS sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 sorvane_rates_mexa64
-                    sorvane_mmse_mexa64
+                    sorvane_mmse_mexa64 sorvane_measured_mexa64
             LIBRARY DESTINATION sorvane)
     if(MINGW_CXX)
         install(FILES ${WIN64_DIR}/sorvane.mexw64 ${WIN64_DIR}/sorvane_floor.mexw64 ${WIN64_DIR}/sorvane_seed.mexw64
                       ${WIN64_DIR}/sorvane_gmi.mexw64 ${WIN64_DIR}/sorvane_rates.mexw64 ${WIN64_DIR}/sorvane_mmse.mexw64
+                      ${WIN64_DIR}/sorvane_measured.mexw64
                 DESTINATION sorvane)
     endif()
 else()
     install(TARGETS sorvane_mexw64 sorvane_floor_mexw64 sorvane_seed_mexw64 sorvane_gmi_mexw64 sorvane_rates_mexw64
-                    sorvane_mmse_mexw64
+                    sorvane_mmse_mexw64 sorvane_measured_mexw64
             LIBRARY DESTINATION sorvane RUNTIME DESTINATION sorvane)
 endif()
 

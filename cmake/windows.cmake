@@ -1,7 +1,7 @@
 # The Windows x64 build, cross-compiled with MinGW-w64 (cmake/mingw-w64.cmake):
 # the stand-in host DLLs and the plug-ins sorvane.mexw64, sorvane_floor.mexw64,
-# sorvane_seed.mexw64, sorvane_gmi.mexw64, sorvane_rates.mexw64 and
-# sorvane_mmse.mexw64 (build/win64/ when made from the Linux build), all in
+# sorvane_seed.mexw64, sorvane_gmi.mexw64, sorvane_rates.mexw64,
+# sorvane_mmse.mexw64 and sorvane_measured.mexw64 (build/win64/ when made from the Linux build), all in
 # the build folder, where Windows looks for a program's DLLs first.
 
 # --- Stand-in host DLLs: libmx.dll and libmex.dll, from the same sources ------
@@ -58,3 +58,4 @@ add_mexw64_plugin(sorvane_seed plugins/sorvane_seed.cpp sorvane_seed_entry)
 add_mexw64_plugin(sorvane_gmi plugins/sorvane_gmi.cpp sorvane_gmi_kernel)
 add_mexw64_plugin(sorvane_rates plugins/sorvane_rates.cpp sorvane_rates_kernel)
 add_mexw64_plugin(sorvane_mmse plugins/sorvane_mmse.cpp sorvane_mmse_kernel)
+add_mexw64_plugin(sorvane_measured plugins/sorvane_measured.cpp sorvane_measured_kernel)

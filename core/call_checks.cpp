@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/quadrature_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -189,4 +190,103 @@ void check_noise_choice(bool draws, bool quadrature, bool batches)
         refuse("give draws (random noise draws) or quadrature (the Gauss-Hermite rule's points per real dimension)");
     if (batches && !draws)
         refuse("batches need draws: the quadrature rule is deterministic and has no standard error");
+}
+
+void check_sample_sizes(std::size_t M, std::size_t n)
+{
+    if (n == 0)
+        refuse("Y must have at least one column (sample)");
+    if (M >= index_limit || n >= index_limit || M * n >= index_limit)
+        refuse("Y must have fewer than 2^31 elements");
+}
+
+void check_measured_channel_rows(std::size_t rows, std::size_t M)
+{
+    if (rows != M)
+        refuse("channel must have as many rows as Y, " + std::to_string(M) + ", not " + std::to_string(rows));
+}
+
+void check_receive_dimensions(int Mp, int T)
+{
+    if (Mp < 1)
+        refuse("Y must have at least T = " + std::to_string(T) + " rows, one receive dimension in each channel use");
+}
+
+void check_sent_count(std::size_t count, bool is_vector, int n)
+{
+    if (count != static_cast<std::size_t>(n))
+        refuse("sent must have one element for each of the n = " + std::to_string(n) + " samples (columns of Y), not " +
+               std::to_string(count));
+    if (!is_vector)
+        refuse("sent must be a vector, not a matrix");
+}
+
+void read_sent(const double* v, int n, int L, int* sent, const input_names& names)
+{
+    const int first = names.zero_based ? 0 : 1;
+    for (int k = 0; k < n; ++k) {
+        if (!std::isfinite(v[k]) || v[k] != std::trunc(v[k]))
+            refuse("sent must be integers: " + at(k, names, "sent") + " is " + shown(v[k]));
+        if (v[k] < first || v[k] > L - 1 + first)
+            refuse("sent must be from " + std::to_string(first) + " to " + (first == 0 ? "L - 1 = " : "L = ") +
+                   std::to_string(L - 1 + first) + ", the candidates: " + at(k, names, "sent") + " is " + shown(v[k]));
+        sent[k] = static_cast<int>(v[k]) - first;
+    }
+}
+
+void check_sent_priors(const int* sent, int n, const double* probs, const input_names& names)
+{
+    for (int k = 0; k < n; ++k)
+        if (!(probs[sent[k]] > 0.0))
+            refuse("a sent candidate must have a positive prior: " + at(k, names, "sent") + " is " +
+                   std::to_string(sent[k] + (names.zero_based ? 0 : 1)) + ", and " + at(sent[k], names, "probs") +
+                   " is 0");
+}
+
+void check_noise_matrix_size(std::size_t rows, std::size_t cols, std::size_t M)
+{
+    if (rows != M || cols != M)
+        refuse("noise must be an M x M = " + std::to_string(M) + " x " + std::to_string(M) +
+               " matrix (M the rows of Y), not " + std::to_string(rows) + " x " + std::to_string(cols));
+}
+
+double checked_s(double s)
+{
+    if (!std::isfinite(s) || !(s > 0.0))
+        refuse(std::string(s_choice_message) + ", not " + shown(s));
+    return s;
+}
+
+int checked_sample_batches(double batches, int samples)
+{
+    if (!std::isfinite(batches) || batches != std::trunc(batches) || batches < 2.0 || batches > samples)
+        refuse("batches must be an integer from 2 to the number of samples used, " + std::to_string(samples) +
+               ", not " + shown(batches));
+    return static_cast<int>(batches);
+}
+
+int used_samples(const bool* finite, int n, bool exclude, const input_names& names)
+{
+    int used = 0;
+    for (int k = 0; k < n; ++k) {
+        if (!finite[k] && !exclude)
+            refuse("Y must be finite in its used rows: sample " + std::to_string(k + (names.zero_based ? 0 : 1)) +
+                   " has a NaN or an infinite entry ('nonfinite', 'exclude' leaves such samples out)");
+        used += finite[k] ? 1 : 0;
+    }
+    return used;
+}
+
+void check_sample_count(int used, int channel_needed, int noise_needed)
+{
+    const int needed = std::max(1, std::max(channel_needed, noise_needed));
+    if (used >= needed)
+        return;
+    std::string why = "";
+    if (noise_needed == needed)
+        why = " to estimate the noise";
+    if (channel_needed == needed)
+        why = noise_needed == needed ? " to estimate the channel and the noise" : " to estimate the channel";
+    refuse("too few samples: " + std::to_string(needed) + (needed == 1 ? " is" : " are") + " needed" + why + ", and " +
+           std::to_string(used) + (used == 1 ? " is" : " are") + " used");
 }

@@ -90,3 +90,47 @@ constexpr const char* seed_too_large_message = "seed must be at most 2^32 - 1 = 
 // The seed of a real scalar, refused unless finite, an integer, not
 // negative and at most seed_max.
 unsigned checked_seed_value(double seed);
+
+// The inputs of sorvane_measured, after the host's checks of their kinds.
+// Its names: the channel's columns are the candidates' where no channel is
+// given, so `H` names the channel or the candidates, as the call has it.
+constexpr input_names measured_mex_names = {"channel", "sym_mod_mat", "Ns", false};
+constexpr input_names measured_python_names = {"channel", "X", "ns", true};
+// The texts of the options' values that each host checks itself.
+constexpr const char* channel_finite_message = "channel must be finite";
+constexpr const char* noise_finite_message = "noise must be finite";
+constexpr const char* noise_hermitian_message =
+    "noise must be Hermitian: each entry the conjugate of its mirror entry within 1e-12 times the largest";
+constexpr const char* noise_choice_message =
+    "noise must be 'full', 'diagonal', 'scalar' or an M x M matrix (M the rows of Y)";
+constexpr const char* s_choice_message = "s must be a positive finite real scalar or 'optimise'";
+constexpr const char* nonfinite_choice_message = "nonfinite must be 'refuse' or 'exclude'";
+// Y of M x n: at least one column (sample), and n and M*n below 2^31.
+void check_sample_sizes(std::size_t M, std::size_t n);
+// The channel of `rows` x `cols` beside Y's M rows: as many rows.
+void check_measured_channel_rows(std::size_t rows, std::size_t M);
+// Y's rows give at least one receive dimension in each channel use:
+// M' = Nr T >= 1, i.e. M >= T.
+void check_receive_dimensions(int Mp, int T);
+// sent beside the n samples: n elements forming a vector.
+void check_sent_count(std::size_t count, bool is_vector, int n);
+// sent[k] = v[k] less 1 (less 0 for a 0-based host), k = 0..n-1 in order,
+// each refused unless an integer naming one of the L candidates (its index
+// and value named).
+void read_sent(const double* v, int n, int L, int* sent, const input_names& names = measured_mex_names);
+// Refuses the first sample whose sent candidate has a prior of 0.
+void check_sent_priors(const int* sent, int n, const double* probs, const input_names& names = measured_mex_names);
+// The noise matrix of `rows` x `cols`: M x M, M the rows of Y.
+void check_noise_matrix_size(std::size_t rows, std::size_t cols, std::size_t M);
+// s, refused unless positive and finite.
+double checked_s(double s);
+// The batches of `samples` used samples: an integer from 2 to samples.
+int checked_sample_batches(double batches, int samples);
+// The samples used, from finite[k] (whether sample k's used rows are all
+// finite): with exclude, the count of the finite ones; without, every
+// sample, the first that is not finite refused by its index.
+int used_samples(const bool* finite, int n, bool exclude, const input_names& names = measured_mex_names);
+// Refuses `used` samples where fewer than one, `channel_needed` (the
+// channel estimated, else 0) or `noise_needed` (the noise estimated, else
+// 0) are needed.
+void check_sample_count(int used, int channel_needed, int noise_needed);

@@ -22,21 +22,7 @@ const plugin_entry rates_inputs = {4, bound_real_message, INT_MAX, 1, 0};
 enum { draws, quadrature, probs, labels, batches, rates, option_count };
 const char* const names[option_count] = {"draws", "quadrature", "probs", "labels", "batches", "rates"};
 
-const char* const probs_memory = "not enough memory for the priors";
 const char* const per_bit_memory = "not enough memory for the per-bit rates";
-
-// The kind and size of the priors' array: a real full double vector of L
-// elements (the elements are read by read_probs).
-void check_probs_array(const mxArray* a, int L)
-{
-    if (mxIsComplex(a))
-        throw refusal("probs must be real");
-    if (!mxIsDouble(a) || mxIsSparse(a))
-        throw refusal("probs must be a full double vector");
-    check_prob_count(mxGetNumberOfElements(a), L);
-    if (mxGetM(a) != 1 && mxGetN(a) != 1)
-        throw refusal("probs must be a vector, not a matrix");
-}
 
 // One rate's name into the choice, without regard to case.
 void choose_rate(const mxArray* a, rate_choice& c, bool given[3])
@@ -146,14 +132,7 @@ void rates_body(const void*, int nlhs, mxArray* plhs[], int nrhs, const mxArray*
     memory_plan plan = machine_memory_plan();
     plan.add(probs_memory, sizeof(double), {dim.L});
     plan.add(labels_memory, sizeof(int), {2, dim.L});
-    std::unique_ptr<double[]> p;
-    guarded_creation([&] { p.reset(new double[dim.L]); }, probs_memory);
-    if (v[probs] != nullptr) {
-        read_probs(mxGetPr(v[probs]), dim.L, p.get());
-    } else {
-        for (int i = 0; i < dim.L; ++i)
-            p[i] = 1.0 / dim.L;
-    }
+    const std::unique_ptr<double[]> p = checked_probs(v[probs], dim.L);
     const std::unique_ptr<int[]> l = checked_labels(v[labels], dim.L);
     in.probs = p.get();
     in.labels = l.get();

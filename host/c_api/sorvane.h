@@ -189,6 +189,99 @@ typedef struct sorvane_rates_result {
 SORVANE_API int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
                               const sorvane_labels* labels, sorvane_rates_result* result, sorvane_status* status);
 
+/* The measured samples of sorvane_measured: Y, the n received vectors of M
+ * entries as the rows of an n x M complex matrix (C order: sample k's M
+ * entries together, the transpose of the plug-in's M x n Y); sent, the
+ * candidate sent with each sample, `sent_count` values (0-based rows of X)
+ * with `sent_is_vector` nonzero when they form a vector; X (K x X_cols)
+ * and ns as in sorvane_link. */
+typedef struct sorvane_samples {
+    const double* Y;
+    int64_t M;
+    int64_t n;
+    const double* sent;
+    int64_t sent_count;
+    int32_t sent_is_vector;
+    const double* X;
+    int64_t K;
+    int64_t X_cols;
+    double ns;
+} sorvane_samples;
+
+/* How the noise covariance Sigma of the auxiliary channel is had: the
+ * sample covariance of the residuals, its diagonal, one variance (its
+ * trace / M') for every dimension, or the matrix given. */
+enum sorvane_noise_model {
+    SORVANE_NOISE_FULL = 0,
+    SORVANE_NOISE_DIAGONAL = 1,
+    SORVANE_NOISE_SCALAR = 2,
+    SORVANE_NOISE_GIVEN = 3
+};
+
+/* The options of sorvane_measured, the plug-in's names:
+ * - channel: the M x N complex channel H (C order, channel_rows x
+ *   channel_cols; its leading M' x N' block used, finite), or NULL for the
+ *   least-squares estimate; N is channel_cols where given, else X_cols.
+ * - noise: a sorvane_noise_model; with SORVANE_NOISE_GIVEN, noise_matrix
+ *   is the M x M complex Sigma (C order; its leading M' x M' block used:
+ *   finite, Hermitian, positive definite).
+ * - probs: as in sorvane_rate_options (NULL for 1/L each); a sent
+ *   candidate must have a positive prior.
+ * - s: the metric's scaling q^s (positive, finite), or optimise_s nonzero
+ *   for the s > 0 of the largest mi.
+ * - batches: the standard errors' blocks of consecutive samples (2 to the
+ *   samples used) where has_batches is nonzero.
+ * - exclude: nonzero to leave out the samples with a NaN or an infinite
+ *   entry in their used entries (and their sent values), zero to refuse
+ *   them. */
+typedef struct sorvane_measured_options {
+    const double* channel;
+    int64_t channel_rows;
+    int64_t channel_cols;
+    int32_t noise;
+    const double* noise_matrix;
+    int64_t noise_rows;
+    int64_t noise_cols;
+    const double* probs;
+    int64_t probs_count;
+    double s;
+    int32_t optimise_s;
+    double batches;
+    int32_t has_batches;
+    int32_t exclude;
+} sorvane_measured_options;
+
+/* What sorvane_measured gives, in bits per channel use: the rates, their
+ * standard errors (NaN without batches), s taken and the count of samples
+ * used; per_bit (m doubles), channel (Mp x Np complex values, C order) and
+ * noise (Mp x Mp) are the caller's buffers, with the counts of
+ * sorvane_measured_counts, written whole. */
+typedef struct sorvane_measured_result {
+    double mi;
+    double gmi;
+    double ngmi;
+    double mi_se;
+    double gmi_se;
+    double ngmi_se;
+    double s;
+    int64_t samples;
+    double* per_bit;
+    double* channel;
+    double* noise;
+} sorvane_measured_result;
+
+/* Checks the sizes of a sorvane_measured call, as it checks them, and
+ * gives its counts. */
+SORVANE_API int sorvane_measured_counts(const sorvane_samples* samples, const sorvane_measured_options* options,
+                                        sorvane_counts* counts, sorvane_status* status);
+
+/* The plug-in sorvane_measured: the rates of measured samples under the
+ * Gaussian auxiliary channel CN(H x, Sigma / s), H and Sigma given or
+ * estimated; labels as in sorvane_gmi. Runs on the calling thread. */
+SORVANE_API int sorvane_measured(const sorvane_samples* samples, const sorvane_measured_options* options,
+                                 const sorvane_labels* labels, sorvane_measured_result* result,
+                                 sorvane_status* status);
+
 /* The next `count` draws of glibc's rand() from the generator. */
 SORVANE_API int sorvane_glibc_rand(sorvane_generator* generator, int64_t count, int32_t* draws,
                                    sorvane_status* status);

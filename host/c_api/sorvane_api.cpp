@@ -14,11 +14,13 @@
 #include "host/c_api/work_crew.h"
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/lower_bound/lower_bound_fast.h"
+#include "kernels/measured/measured_call.h"
 #include "kernels/mmse/mmse_fast.h"
 #include "kernels/monte_carlo/mutual_info_fast.h"
 #include "kernels/rates/rates_fast.h"
 #include "noise/private_noise.h"
 
+#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstring>
@@ -306,6 +308,168 @@ void read_call_probs(const sorvane_rate_options& o, int L, double* p)
     read_probs(o.probs, L, p, python_names);
 }
 
+
+// The sizes of a sorvane_measured call, checked as the plug-in checks
+// them, in its order.
+struct checked_measured {
+    int M, n;
+    kernel_dims k;
+    used_dimensions dim;
+    noise_model model;
+};
+
+noise_model checked_noise_model(int32_t noise)
+{
+    switch (noise) {
+    case SORVANE_NOISE_FULL: return noise_model::full;
+    case SORVANE_NOISE_DIAGONAL: return noise_model::diagonal;
+    case SORVANE_NOISE_SCALAR: return noise_model::scalar;
+    case SORVANE_NOISE_GIVEN: return noise_model::given;
+    default: refuse("noise must be one of SORVANE_NOISE_FULL, _DIAGONAL, _SCALAR and _GIVEN");
+    }
+}
+
+checked_measured check_measured(const sorvane_samples* y, const sorvane_measured_options* o)
+{
+    if (y == nullptr || y->Y == nullptr || y->X == nullptr || y->sent == nullptr || o == nullptr)
+        refuse("Y, sent, X and the options must be given");
+    if (y->M < 0 || y->n < 0 || y->K < 0 || y->X_cols < 0 || y->sent_count < 0 || o->channel_rows < 0 ||
+        o->channel_cols < 0 || o->noise_rows < 0 || o->noise_cols < 0)
+        refuse("Y, sent, X, channel and noise must not have negative sizes");
+    check_sample_sizes(static_cast<std::size_t>(y->M), static_cast<std::size_t>(y->n));
+    input_names names = measured_python_names;
+    std::size_t N = static_cast<std::size_t>(y->X_cols);
+    if (o->channel != nullptr) {
+        check_measured_channel_rows(static_cast<std::size_t>(o->channel_rows), static_cast<std::size_t>(y->M));
+        N = static_cast<std::size_t>(o->channel_cols);
+    } else {
+        names.H = names.X;
+    }
+    check_channel_sizes(static_cast<std::size_t>(y->M), N, names);
+    check_candidate_sizes(static_cast<std::size_t>(y->K), static_cast<std::size_t>(y->X_cols), N, names);
+    checked_measured c;
+    c.M = static_cast<int>(y->M);
+    c.n = static_cast<int>(y->n);
+    const int Ns = checked_Ns(y->ns, static_cast<int>(N), names);
+    const entry_dimensions d = checked_dimensions(c.M, static_cast<int>(N), static_cast<int>(y->K), Ns, names);
+    c.k = {Ns, d.Nr, d.T, d.bits};
+    c.dim = derive_used_dimensions(c.k);
+    check_receive_dimensions(c.dim.Mp, d.T);
+    check_sent_count(static_cast<std::size_t>(y->sent_count), y->sent_is_vector != 0, c.n);
+    c.model = checked_noise_model(o->noise);
+    if (c.model == noise_model::given) {
+        if (o->noise_matrix == nullptr)
+            refuse("noise must be given with SORVANE_NOISE_GIVEN");
+        check_noise_matrix_size(static_cast<std::size_t>(o->noise_rows), static_cast<std::size_t>(o->noise_cols),
+                                static_cast<std::size_t>(y->M));
+    }
+    if (o->probs != nullptr)
+        check_prob_count(static_cast<std::size_t>(o->probs_count < 0 ? 0 : o->probs_count), c.dim.L);
+    if (!o->optimise_s)
+        checked_s(o->s);
+    return c;
+}
+
+const char* const samples_memory = "not enough memory for the samples";
+const char* const outputs_memory = "not enough memory for the channel and noise";
+
+bool is_finite(std::complex<double> e) { return std::isfinite(e.real()) && std::isfinite(e.imag()); }
+
+// Entry (r, c) of a C-order complex matrix of `cols` columns.
+std::complex<double> entry(const double* a, std::ptrdiff_t r, std::ptrdiff_t c, std::ptrdiff_t cols)
+{
+    const std::ptrdiff_t i = 2 * (r * cols + c);
+    return {a[i], a[i + 1]};
+}
+
+// The leading rows x cols block of a C-order complex matrix of `stride`
+// columns, row-major, refused by `message` where an entry is not finite.
+void copy_block(const double* a, int rows, int cols, std::ptrdiff_t stride, std::complex<double>* out,
+                const char* message)
+{
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const std::complex<double> e = entry(a, r, c, stride);
+            if (!is_finite(e))
+                refuse(message);
+            out[static_cast<std::ptrdiff_t>(r) * cols + c] = e;
+        }
+}
+
+// The arrays of a sorvane_measured call beside its priors and labels.
+struct measured_arrays {
+    std::unique_ptr<int[]> sent;
+    std::unique_ptr<bool[]> finite;
+    std::unique_ptr<std::complex<double>[]> y, H, Sigma;
+    complex_rows X;
+};
+
+// sent read and checked against the priors, the samples' finiteness, the
+// count used checked; returns that count.
+int read_measured_samples(const sorvane_samples* y, const sorvane_measured_options* o, const checked_measured& c,
+                          const double* probs, memory_plan& plan, measured_arrays& a)
+{
+    plan.add(samples_memory, sizeof(int), {c.n});
+    plan.add(samples_memory, sizeof(bool), {c.n});
+    guarded_creation([&] {
+        a.sent.reset(new int[c.n]);
+        a.finite.reset(new bool[c.n]);
+    }, samples_memory);
+    read_sent(y->sent, c.n, c.dim.L, a.sent.get(), python_names);
+    check_sent_priors(a.sent.get(), c.n, probs, python_names);
+    for (int k = 0; k < c.n; ++k) {
+        a.finite[k] = true;
+        for (int r = 0; r < c.dim.Mp; ++r)
+            a.finite[k] = a.finite[k] && is_finite(entry(y->Y, k, r, c.M));
+    }
+    const int used = used_samples(a.finite.get(), c.n, o->exclude != 0, python_names);
+    check_sample_count(used, o->channel != nullptr ? 0 : c.dim.Np + 1,
+                       c.model == noise_model::given ? 0 : fewest_samples(c.model, c.dim.Mp, c.dim.Np));
+    return used;
+}
+
+// The used samples, the candidates, the channel and noise given, into the
+// problem, all planned first.
+void copy_measured(const sorvane_samples* y, const sorvane_measured_options* o, const checked_measured& c,
+                   memory_plan& plan, measured_arrays& a, measured_problem& p)
+{
+    const int Mp = c.dim.Mp, Np = c.dim.Np;
+    plan.add(samples_memory, sizeof(std::complex<double>), {p.n, Mp});
+    plan.add_complex_rows(inputs_memory, c.dim.L, Np);
+    plan.add(inputs_memory, sizeof(std::complex<double>), {Mp, Np + Mp});
+    plan_measured_rates(plan, p);
+    guarded_creation([&] {
+        a.y.reset(new std::complex<double>[static_cast<std::ptrdiff_t>(p.n) * Mp]);
+        a.X.create(c.dim.L, Np);
+        a.H.reset(new std::complex<double>[static_cast<std::ptrdiff_t>(Mp) * Np]);
+        a.Sigma.reset(new std::complex<double>[static_cast<std::ptrdiff_t>(Mp) * Mp]);
+    }, samples_memory);
+    int used = 0;
+    for (int k = 0; k < c.n; ++k) {
+        if (!a.finite[k])
+            continue;
+        for (int r = 0; r < Mp; ++r)
+            a.y[static_cast<std::ptrdiff_t>(used) * Mp + r] = entry(y->Y, k, r, c.M);
+        a.sent[used++] = a.sent[k];
+    }
+    for (int i = 0; i < c.dim.L; ++i)
+        for (int q = 0; q < Np; ++q)
+            a.X.get()[i][q] = entry(y->X, i, q, y->X_cols);
+    p.y = a.y.get();
+    p.sent = a.sent.get();
+    p.X = a.X.get();
+    if (o->channel != nullptr) {
+        copy_block(o->channel, Mp, Np, o->channel_cols, a.H.get(), channel_finite_message);
+        p.channel = a.H.get();
+    }
+    if (c.model == noise_model::given) {
+        copy_block(o->noise_matrix, Mp, Mp, o->noise_cols, a.Sigma.get(), noise_finite_message);
+        if (!is_hermitian(a.Sigma.get(), Mp))
+            refuse(noise_hermitian_message);
+        p.noise_matrix = a.Sigma.get();
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -442,6 +606,71 @@ int sorvane_rates(const sorvane_link* link, const sorvane_rate_options* options,
         r.per_bit = result->per_bit;
         noise.run([&](const fast_options& o) { rates_fast(H.get(), X.get(), link->noise_power, c.k, in, r, o); });
         *result = {r.mi, r.gmi, r.ngmi, r.bound, r.entropy, r.mi_se, r.gmi_se, r.ngmi_se, result->per_bit};
+    });
+}
+
+int sorvane_measured_counts(const sorvane_samples* samples, const sorvane_measured_options* options,
+                            sorvane_counts* counts, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_measured c = check_measured(samples, options);
+        *given(counts, "counts") = {c.dim.Np, c.dim.Mp, c.k.T, c.k.bits, c.dim.L, c.dim.m};
+    });
+}
+
+int sorvane_measured(const sorvane_samples* samples, const sorvane_measured_options* options,
+                     const sorvane_labels* labels, sorvane_measured_result* result, sorvane_status* status)
+{
+    return guarded(status, [&] {
+        const checked_measured c = check_measured(samples, options);
+        const sorvane_measured_options& o = *options;
+        given(result, "result");
+        if (c.dim.m > 0)
+            given(result->per_bit, "per_bit");
+        given(result->channel, "channel");
+        given(result->noise, "noise");
+        const int L = c.dim.L;
+        memory_plan plan = machine_memory_plan();
+        plan.add(probs_memory, sizeof(double), {L});
+        plan.add(labels_memory, sizeof(int), {2, L});
+        std::unique_ptr<double[]> p;
+        guarded_creation([&] { p.reset(new double[L]); }, probs_memory);
+        sorvane_rate_options priors = {};
+        priors.probs = o.probs;
+        priors.probs_count = o.probs_count;
+        read_call_probs(priors, L, p.get());
+        const call_labels l = new_call_labels(labels, L);
+        measured_problem m = {};
+        m.k = c.k;
+        m.probs = p.get();
+        m.labels = l.b.get();
+        m.noise = c.model;
+        m.s = o.optimise_s ? 1.0 : o.s;
+        m.optimise_s = o.optimise_s != 0;
+        m.rates = {true, true, false};
+        measured_arrays a;
+        m.n = read_measured_samples(samples, options, c, p.get(), plan, a);
+        if (o.has_batches)
+            m.batches = checked_sample_batches(o.batches, m.n);
+        copy_measured(samples, options, c, plan, a, m);
+        measured_outcome out;
+        double per_bit[most_label_bits];
+        out.rates.per_bit = per_bit;
+        // std::complex<double> is laid out as two doubles, real then imaginary.
+        out.channel = reinterpret_cast<std::complex<double>*>(result->channel);
+        out.noise = reinterpret_cast<std::complex<double>*>(result->noise);
+        measured_rates(m, out);
+        const rates_result& r = out.rates;
+        for (int b = 0; b < c.dim.m; ++b)
+            result->per_bit[b] = per_bit[b];
+        result->mi = r.mi;
+        result->gmi = r.gmi;
+        result->ngmi = r.ngmi;
+        result->mi_se = r.mi_se;
+        result->gmi_se = r.gmi_se;
+        result->ngmi_se = r.ngmi_se;
+        result->s = out.s;
+        result->samples = m.n;
     });
 }
 

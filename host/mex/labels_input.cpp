@@ -27,3 +27,29 @@ std::unique_ptr<int[]> checked_labels(const mxArray* a, int L)
     check_distinct_labels(labels.get(), L, first.get());
     return labels;
 }
+
+const char* const probs_memory = "not enough memory for the priors";
+
+void check_probs_array(const mxArray* a, int L)
+{
+    if (mxIsComplex(a))
+        throw refusal("probs must be real");
+    if (!mxIsDouble(a) || mxIsSparse(a))
+        throw refusal("probs must be a full double vector");
+    check_prob_count(mxGetNumberOfElements(a), L);
+    if (mxGetM(a) != 1 && mxGetN(a) != 1)
+        throw refusal("probs must be a vector, not a matrix");
+}
+
+std::unique_ptr<double[]> checked_probs(const mxArray* a, int L)
+{
+    std::unique_ptr<double[]> p;
+    guarded_creation([&] { p.reset(new double[L]); }, probs_memory);
+    if (a != nullptr) {
+        read_probs(mxGetPr(a), L, p.get());
+    } else {
+        for (int i = 0; i < L; ++i)
+            p[i] = 1.0 / L;
+    }
+    return p;
+}

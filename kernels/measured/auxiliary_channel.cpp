@@ -222,16 +222,18 @@ void estimate_noise(const sample_set& s, const complex_row_matrix X, int Np, con
 
 void noise_factor(const std::complex<double>* Sigma, int Mp, std::complex<double>* C)
 {
-    const std::string text = "noise must be a Hermitian positive definite matrix: ";
+    // The text is made only where the call is refused: a string made
+    // before would be an allocation outside every guarded creation.
+    const char* const text = "noise must be a Hermitian positive definite matrix: ";
     for (int r = 0; r < Mp; ++r)
         if (Sigma[static_cast<std::ptrdiff_t>(r) * Mp + r].imag() != 0.0)
-            throw refusal(text + "its diagonal entry (" + std::to_string(r + 1) + ", " + std::to_string(r + 1) +
+            throw refusal(std::string(text) + "its diagonal entry (" + std::to_string(r + 1) + ", " + std::to_string(r + 1) +
                           ") is not real");
     const cholesky_outcome o = cholesky(Sigma, Mp, C);
     if (o.fault == pivot_fault::none)
         return;
     const std::string block = std::to_string(o.rank + 1);
-    throw refusal(text + "its leading " + block + " x " + block + " block is " +
+    throw refusal(std::string(text) + "its leading " + block + " x " + block + " block is " +
                   (o.fault == pivot_fault::not_finite ? "not finite" : "not positive definite"));
 }
 

@@ -79,6 +79,10 @@ sincos@GLIBC_2.2.5 sin@GLIBC_2.2.5 cos@GLIBC_2.2.5 trunc@GLIBC_2.2.5 nan@GLIBC_2
 pow@GLIBC_2.2.5 ldexp@GLIBC_2.2.5
 # the priors' power of two, which shifts the row sums' skip threshold
 frexp@GLIBC_2.2.5
+# the measured rates: the largest |entry| of a given noise covariance
+# (std::abs of a complex, cabs) and the search for s, kept within its range
+# of ln s (fmin, fmax)
+cabs@GLIBC_2.2.5 fmin@GLIBC_2.2.5 fmax@GLIBC_2.2.5
 # the fast path's checks: the rounding mode, and the glibc whose exp the
 # vector lanes reproduce
 fegetround@GLIBC_2.2.5 gnu_get_libc_version@GLIBC_2.2.5

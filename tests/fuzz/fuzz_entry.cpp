@@ -9,7 +9,8 @@
 // created must be gone once the host has destroyed its inputs and outputs,
 // and the inputs must be as they were. Name-value options are drawn from the
 // plug-in's names (in any case, misspelt, too long) and values of every kind
-// an option takes: counts, priors, labels, rate names and cells of them. The plug-in is chosen at build time
+// an option takes: counts, priors, labels, texts, cells of rate names and
+// matrices. The plug-in is chosen at build time
 // (FUZZ_PLUGIN); a plug-in is one row of the table below.
 #include "host/mex/stand_in/stand_in_host.h"
 
@@ -28,7 +29,7 @@ namespace {
 
 // What an input position of a plug-in takes, and so which shapes and values
 // are typical for it.
-enum class kind { matrix, scalar, draws, vector, name, option };
+enum class kind { matrix, scalar, draws, vector, name, option, indices };
 
 // Shapes a host may report for arrays it could hold in memory, which the
 // plug-in must refuse before it reads any element: none, only a row count of
@@ -48,8 +49,9 @@ using mex_function = void (*)(int nlhs, mxArray* plhs[], int nrhs, const mxArray
 
 // What an accepted call returns: one real double scalar, nothing, the
 // struct of rates (real double fields, per_bit a row, the others scalars),
-// or a real double scalar and, asked for, a square complex double matrix.
-enum class result { scalar, none, rates, scalar_and_square };
+// a real double scalar and, asked for, a square complex double matrix, or
+// the struct of the measured rates.
+enum class result { scalar, none, rates, scalar_and_square, measured };
 
 struct plugin_row {
     const char* name;          // build/<name>.mexa64
@@ -79,6 +81,10 @@ const slot sym_mod_mat_bound = {kind::matrix, 256, 5, huge::rows, true};
 const slot real_scalar = {kind::scalar, 3, 3, huge::any, false};
 const slot sim_num = {kind::draws, 3, 3, huge::any, false};
 const slot labels = {kind::vector, 1, 64, huge::none, false};
+// The measured samples: M <= 4 rows of at most 16 samples, and their sent
+// indices, 1 to 16 mostly.
+const slot samples = {kind::matrix, 4, 16, huge::rows_or_cols, false};
+const slot sent = {kind::indices, 1, 16, huge::none, false};
 
 const plugin_row plugins[] = {
     {"sorvane", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 1, result::scalar, 1},
@@ -91,6 +97,9 @@ const plugin_row plugins[] = {
                        name, option}, 4, 1, result::rates, 1},
     // sorvane's inputs; mi and E.
     {"sorvane_mmse", {chnl_eq, sym_mod_mat, real_scalar, real_scalar, sim_num}, 5, 2, result::scalar_and_square, 2},
+    // Y, sent, sym_mod_mat, Ns and up to four name-value pairs.
+    {"sorvane_measured", {samples, sent, sym_mod_mat, real_scalar, name, option, name, option, name, option, name,
+                          option}, 4, 1, result::measured, 1},
 };
 // Inputs beyond a plug-in's last position.
 const slot extra = real_scalar;
@@ -209,8 +218,14 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols);
 
 const char* const option_names[] = {"draws", "quadrature", "probs", "labels", "batches", "rates",
                                     "Draws", "QUADRATURE", "Probs", "rate", "",
-                                    "probsprobsprobsprobsprobsprobsprobsprobsprobs"};
-const char* const rate_names[] = {"mi", "gmi", "bound", "MI", "Bound", "floor", "", "bounds"};
+                                    "probsprobsprobsprobsprobsprobsprobsprobsprobs",
+                                    "channel", "noise", "s", "nonfinite", "Noise", "S"};
+constexpr unsigned option_name_count = sizeof option_names / sizeof option_names[0];
+// The texts an option takes: rate names, and the measured rates' choices.
+const char* const rate_names[] = {"mi", "gmi", "bound", "MI", "Bound", "floor", "", "bounds",
+                                  "full", "diagonal", "Scalar", "optimise", "optimize", "exclude", "refuse",
+                                  "fulll"};
+constexpr unsigned rate_name_count = sizeof rate_names / sizeof rate_names[0];
 
 mxArray* text(const char* t)
 {
@@ -223,7 +238,7 @@ mxArray* make_name(byte_source& in, std::size_t& last_cols)
 {
     const unsigned b = in.byte();
     if (b < 224)
-        return text(option_names[b % (sizeof option_names / sizeof option_names[0])]);
+        return text(option_names[b % option_name_count]);
     return make_input(real_scalar, in, last_cols);
 }
 
@@ -251,7 +266,7 @@ mxArray* make_cell(byte_source& in)
     mxArray* a = mxCreateCellMatrix(1, n);
     for (std::size_t k = 0; k < n; ++k) {
         const unsigned e = in.byte();
-        mxSetCell(a, k, e < 224 ? mxCreateString(rate_names[e % 8]) : mxCreateDoubleMatrix(1, 1, mxREAL));
+        mxSetCell(a, k, e < 224 ? mxCreateString(rate_names[e % rate_name_count]) : mxCreateDoubleMatrix(1, 1, mxREAL));
     }
     stored_counts.push_back(0);
     return a;
@@ -270,13 +285,14 @@ mxArray* capped(mxArray* a)
     return a;
 }
 
-// A value position: a count, priors, labels, a rate name, a cell, or any
-// input. Any one-element priors or labels may be read as a count by the
-// option name before it, so they are capped as counts are.
+// A value position: a count, priors, labels, a text, a cell, a matrix (a
+// channel or a noise covariance), or any input. Any one-element priors or
+// labels may be read as a count by the option name before it, so they are
+// capped as counts are.
 mxArray* make_option(byte_source& in, std::size_t& last_cols)
 {
     const unsigned b = in.byte();
-    switch (b % 8) {
+    switch (b % 10) {
     case 0:
     case 1:
         return capped(make_input(sim_num, in, last_cols));
@@ -286,9 +302,14 @@ mxArray* make_option(byte_source& in, std::size_t& last_cols)
         return stored_counts.back() == 1 ? capped(a) : a;
     }
     case 4:
-        return text(rate_names[in.byte() % 8]);
+        return text(rate_names[in.byte() % rate_name_count]);
     case 5:
         return make_cell(in);
+    case 8:
+    case 9: {
+        std::size_t cols = 0;
+        return make_input(chnl_eq, in, cols);
+    }
     default:
         return capped(make_input(real_scalar, in, last_cols));
     }
@@ -342,18 +363,29 @@ mxArray* make_input(const slot& s, byte_source& in, std::size_t& last_cols)
             m = 1;
             n = std::min<std::size_t>(std::size_t(1) << (in.byte() % 9), s.max_cols);
             usual_vector = true;
+        } else if (s.k == kind::indices) {
+            // One for each sample of the matrix before.
+            m = 1;
+            n = last_cols > 0 ? last_cols : 1 + in.byte() % s.max_cols;
+            usual_vector = true;
         }
         break;
     }
     if (s.k == kind::matrix)
         last_cols = n;
+    // The candidates after the indices take their own column count.
+    if (s.k == kind::indices)
+        last_cols = 0;
 
     const std::size_t stored = m * n;
     mxArray* a = sparse ? mxCreateSparse(m, n, stored, complex ? mxCOMPLEX : mxREAL)
                         : mxCreateNumericMatrix(m, n, classid, complex ? mxCOMPLEX : mxREAL);
     double* pr = mxGetPr(a);
     double* pi = mxGetPi(a);
-    if (usual_vector) {
+    if (usual_vector && s.k == kind::indices) {
+        for (std::size_t k = 0; k < stored; ++k)
+            pr[k] = 1.0 + in.byte() % 16;
+    } else if (usual_vector) {
         // A permutation of 0 .. n-1 (a labelling of the candidates), by
         // Fisher-Yates swaps from the next bytes.
         for (std::size_t k = 0; k < stored; ++k)
@@ -441,6 +473,35 @@ bool rates_struct(const mxArray* out)
     return mxGetNumberOfFields(out) > 0;
 }
 
+bool complex_double(const mxArray* a) { return a != nullptr && mxIsDouble(a) && mxIsComplex(a) && !mxIsSparse(a); }
+
+// The struct of the measured rates: 1 x 1, its fields in their order
+// (mi, gmi, per_bit, ngmi, channel, noise, s, samples, then mi_se, gmi_se,
+// ngmi_se or none), the rates real double scalars but per_bit (a row),
+// channel and noise complex double M' x N' and M' x M', neither empty.
+bool measured_struct(const mxArray* out)
+{
+    static const char* const known[] = {"mi", "gmi", "per_bit", "ngmi", "channel", "noise", "s", "samples",
+                                        "mi_se", "gmi_se", "ngmi_se"};
+    if (out == nullptr || !mxIsStruct(out) || mxGetM(out) != 1 || mxGetN(out) != 1)
+        return false;
+    const int count = mxGetNumberOfFields(out);
+    if (count != 8 && count != 11)
+        return false;
+    for (int f = 0; f < count; ++f) {
+        const mxArray* v = mxGetFieldByNumber(out, 0, f);
+        if (std::strcmp(known[f], mxGetFieldNameByNumber(out, f)) != 0)
+            return false;
+        const bool matrix = f == 4 || f == 5;
+        if (matrix ? !complex_double(v) || mxGetM(v) == 0 || mxGetN(v) == 0
+                   : !real_double(v) || mxGetM(v) != 1 || (f != 2 && mxGetN(v) != 1))
+            return false;
+    }
+    const mxArray* channel = mxGetFieldByNumber(out, 0, 4);
+    const mxArray* noise = mxGetFieldByNumber(out, 0, 5);
+    return mxGetM(noise) == mxGetN(noise) && mxGetM(noise) == mxGetM(channel);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -517,6 +578,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (row->returns == result::rates) {
         if (!rates_struct(plhs[0]))
             fail("an accepted call did not return a struct of rates", nlhs, inputs);
+    } else if (row->returns == result::measured) {
+        if (!measured_struct(plhs[0]))
+            fail("an accepted call did not return the struct of the measured rates", nlhs, inputs);
     } else if (plhs[0] != nullptr) {
         fail("an accepted call returned an output where it returns nothing", nlhs, inputs);
     }

@@ -82,7 +82,7 @@ def rates_cell(names):
 
 
 seeds = {"sorvane": {}, "sorvane_floor": {}, "sorvane_seed": {}, "sorvane_gmi": {}, "sorvane_rates": {},
-         "sorvane_mmse": {}}
+         "sorvane_mmse": {}, "sorvane_measured": {}}
 for name, H, X, np_, Ns, sim in problems:
     common = [matrix(H), matrix(X, pow2=True, same_cols=True), scalar(np_), scalar(Ns)]
     seeds["sorvane"][name] = call(common + [scalar(sim)])
@@ -118,6 +118,39 @@ for name, seed in [("seven", 7.0), ("largest", 4294967295.0), ("fraction", 2.5),
 seeds["sorvane_seed"]["one_output"] = call([scalar(7.0)], nlhs=0xe1)
 seeds["sorvane_mmse"]["one_output"] = call([matrix(H22), matrix(pairs, True, True), scalar(0.4), scalar(2), scalar(5)],
                                            nlhs=0xe1)
+
+
+def measured_name(n):
+    """A name of sorvane_measured's: its index in fuzz_entry.cpp's option_names."""
+    return bytes([{"probs": 2, "labels": 3, "batches": 4, "channel": 12, "noise": 13, "s": 14, "nonfinite": 15}[n]])
+
+
+def choice(t):
+    """A text value (value kind 4): its index in fuzz_entry.cpp's rate_names."""
+    return bytes([4, ["full", "diagonal", "Scalar", "optimise", "optimize", "exclude", "refuse"].index(t) + 8])
+
+
+def sent(indices):
+    """sent of the usual shape (one for each sample): one byte a value, 1 + byte % 16."""
+    return bytes([0, 4]) + bytes(k - 1 for k in indices)
+
+
+# sorvane_measured: Y (M x n), sent, the candidates, Ns (nrhs = 4 + byte % 9).
+qpsk1 = [[(re / 2 ** 0.5, im / 2 ** 0.5)] for re in (-1, 1) for im in (-1, 1)]
+Y16 = [[(0.9, 0.8), (-1.1, -0.6), (0.2, 0.9), (0.7, -0.7), (-0.4, -0.8), (1.3, 0.5)]]
+siso = [matrix(Y16), sent([1, 4, 2, 3, 4, 1]), matrix(qpsk1, pow2=True, same_cols=True), scalar(1)]
+seeds["sorvane_measured"]["siso_qpsk"] = call(siso)
+seeds["sorvane_measured"]["diagonal_optimised"] = call(
+    siso + [measured_name("noise"), choice("diagonal"), measured_name("s"), choice("optimise")], nrhs=4)
+seeds["sorvane_measured"]["channel_scalar_exclude_batches"] = call(
+    [matrix(Y16[:1] + [[(nan, 0.0)] + Y16[0][1:]]), sent([1, 4, 2, 3, 4, 1]),
+     matrix(qpsk1, pow2=True, same_cols=True), scalar(1),
+     measured_name("channel"), bytes([8]) + matrix([[(0.9, 0.1)], [(0.2, 0.0)]]),
+     measured_name("noise"), choice("Scalar"), measured_name("nonfinite"), choice("exclude"),
+     measured_name("batches"), count(2)], nrhs=8)
+Y26 = [[(0.8 * a + 0.1, 0.2) for a in (1, -1, 1, -1, 1, -1, 1)], [(0.3 * a, -0.4 * a) for a in (1, 1, -1, -1, 1, 1, -1)]]
+seeds["sorvane_measured"]["mimo_qpsk_full"] = call([matrix(Y26), sent([1, 6, 11, 16, 3, 8, 9]),
+                                                    matrix(pairs, pow2=True), scalar(2)])
 
 for plugin, files in seeds.items():
     folder = os.path.join(here, "corpus", plugin)

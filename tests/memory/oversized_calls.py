@@ -58,6 +58,11 @@ OCTAVE_CASES = [
     # N' = 2^16 used columns and L = 1 (bits = 0): E alone is 64 GiB.
     ("sorvane_mmse, N' = 2^16", "h = complex(ones(1,2^16), zeros(1,2^16));",
      "[r, E] = sorvane_mmse(h, h, 0.1, 2^16, 1)", "not enough memory for E"),
+    # Two samples of M' = 2^12 dimensions, L = 2^20 candidates: the received
+    # table alone is 64 GiB.
+    ("sorvane_measured, L = 2^20, M' = 2^12",
+     "h = complex(ones(2^12,1), zeros(2^12,1)); x = complex(ones(2^20,1), zeros(2^20,1));",
+     "sorvane_measured([h h], [1 2], x, 1, 'channel', h, 'noise', 'scalar')", RECEIVED),
     ("sorvane_floor, each array fits, not all",
      "x = complex(ones(2^16,1), zeros(2^16,1)); h = complex(ones(%d,1), zeros(%d,1));" % ((half_table_rows(1 << 16),) * 2),
      "sorvane_floor(h, x, 0.1, 1)", PACKED),
@@ -72,6 +77,8 @@ PYTHON_CASES = [
     ("rates, L = M' = 2^20", "h = np.ones((2**20, 1), complex)",
      "sorvane.rates(h, h, 0.1, 1, quadrature=1)", RECEIVED),
     ("mmse, L = M' = 2^20", "h = np.ones((2**20, 1), complex)", "sorvane.mmse(h, h, 0.1, 1, 1, seed=1)", RECEIVED),
+    ("measured_rates, L = 2^20, M' = 2^12", "h = np.ones((2**12, 1), complex); x = np.ones((2**20, 1), complex)",
+     "sorvane.measured_rates(np.hstack([h, h]), [0, 1], x, 1, channel=h, noise='scalar')", RECEIVED),
     ("mutual_information, each array fits, not all",
      "x = np.ones((2**16, 1), complex); h = np.ones((%d, 1), complex)" % half_table_rows(1 << 16),
      "sorvane.mutual_information(h, x, 0.1, 1, 1, seed=1)", PACKED),

@@ -21,7 +21,7 @@ root=$work/bullseye
 
 bash "$here/make_root.sh" "$build" || exit $?
 for f in sorvane.mexa64 sorvane_floor.mexa64 sorvane_seed.mexa64 sorvane_gmi.mexa64 sorvane_rates.mexa64 \
-         sorvane_mmse.mexa64 python/sorvane/libsorvane.so; do
+         sorvane_mmse.mexa64 sorvane_measured.mexa64 python/sorvane/libsorvane.so; do
     [ -f "$build/$f" ] || { echo "FAIL: $build/$f missing: build this machine's plug-ins and library first"; exit 1; }
 done
 
@@ -38,8 +38,9 @@ mkdir -p "$inside/src"
 jobs=$(nproc)
 [ "$jobs" -le 6 ] || jobs=6
 targets="sorvane_mexa64 sorvane_floor_mexa64 sorvane_seed_mexa64 sorvane_gmi_mexa64 sorvane_rates_mexa64 sorvane_mmse_mexa64
+         sorvane_measured_mexa64
          sorvane_octave sorvane_floor_octave sorvane_seed_octave sorvane_gmi_octave sorvane_rates_octave sorvane_mmse_octave
-         sorvane_c_api"
+         sorvane_measured_octave sorvane_c_api"
 echo "building on $(in_root 'ldd --version | head -n 1; gcc --version | head -n 1; cmake --version | head -n 1' | tr '\n' ';')"
 start=$SECONDS
 if ! in_root "cd /sorvane_build && cmake -S src -B build -DBUILD_TESTING=OFF >configure.log 2>&1 &&
@@ -66,7 +67,7 @@ else
     mount -t proc proc "$root/proc"
     with_proc() { in_root "$1"; }
 fi
-for name in refusals values statistics memory seed gmi gmi_statistics rates rates_values mmse; do
+for name in refusals values statistics memory seed gmi gmi_statistics rates rates_values mmse measured; do
     if with_proc "cd /sorvane_build && OCTAVE_HISTFILE=/dev/null timeout 300 octave-cli --norc --no-history \
                     --no-window-system --path build/octave --path src/toolbox --path src/examples \
                     --path src/tests/octave src/tests/octave/test_$name.m" >"$work/octave_$name.txt" 2>&1; then

@@ -80,8 +80,11 @@ static void call(const char* label, mex_function f, int nlhs, int nrhs, const mx
         if (mxIsStruct(out[0])) {
             for (int f = 0; f < mxGetNumberOfFields(out[0]); ++f) {
                 const mxArray* v = mxGetFieldByNumber(out[0], 0, f);
-                for (size_t k = 0; k < mxGetNumberOfElements(v); ++k)
+                for (size_t k = 0; k < mxGetNumberOfElements(v); ++k) {
                     print_bits(label, mxGetFieldNameByNumber(out[0], f), mxGetPr(v)[k]);
+                    if (mxIsComplex(v))
+                        print_bits(label, mxGetFieldNameByNumber(out[0], f), mxGetPi(v)[k]);
+                }
             }
             mxDestroyArray(out[0]);
             return;
@@ -122,6 +125,7 @@ int main(int argc, char** argv)
     mex_function sorvane_gmi = load(argv[1], "sorvane_gmi.mexa64");
     mex_function sorvane_rates = load(argv[1], "sorvane_rates.mexa64");
     mex_function sorvane_mmse = load(argv[1], "sorvane_mmse.mexa64");
+    mex_function sorvane_measured = load(argv[1], "sorvane_measured.mexa64");
 
     /* A 2 x 2 channel and the 16 QPSK pairs; 16-QAM on h = 1. */
     const double h_re[] = {0.8, -0.3, 0.2, 1.1}, h_im[] = {0.1, 0.5, -0.6, 0.0};
@@ -238,6 +242,38 @@ int main(int argc, char** argv)
     call("sorvane_mmse seed 7, one output", sorvane_mmse, 1, 5, mc_qpsk);
     call("sorvane_mmse sim_num 0", sorvane_mmse, 2, 5, mc_none);
     call("sorvane_mmse three outputs", sorvane_mmse, 3, 5, mc_qpsk);
+
+    /* sorvane_measured: 24 samples of the QPSK pairs through the channel
+     * with a deterministic disturbance, the channel and noise
+     * estimated with batches, s optimised, and a sent index out of range. */
+    double y_re[48], y_im[48], sent_values[24];
+    for (int k = 0; k < 24; ++k) {
+        const int i = (k * 7) % 16;
+        sent_values[k] = i + 1;
+        for (int r = 0; r < 2; ++r) {
+            double re = 0.3 * sin(1.0 + 3 * k + r), im = 0.3 * cos(2.0 * k - r);
+            for (int c = 0; c < 2; ++c) {
+                re += h_re[2 * r + c] * x_re[2 * i + c] - h_im[2 * r + c] * x_im[2 * i + c];
+                im += h_re[2 * r + c] * x_im[2 * i + c] + h_im[2 * r + c] * x_re[2 * i + c];
+            }
+            y_re[24 * r + k] = re;
+            y_im[24 * r + k] = im;
+        }
+    }
+    mxArray* Y = complex_matrix(2, 24, y_re, y_im);
+    mxArray* sent = mxCreateDoubleMatrix(1, 24, mxREAL);
+    memcpy(mxGetPr(sent), sent_values, sizeof sent_values);
+    mxArray* bad_sent = mxCreateDoubleMatrix(1, 24, mxREAL);
+    memcpy(mxGetPr(bad_sent), sent_values, sizeof sent_values);
+    mxGetPr(bad_sent)[5] = 17;
+    mxArray* s_name = mxCreateString("s");
+    mxArray* optimise = mxCreateString("optimise");
+    const mxArray* measured_batches[] = {Y, sent, X, Ns2, batches, four};
+    const mxArray* measured_optimised[] = {Y, sent, X, Ns2, s_name, optimise};
+    const mxArray* measured_bad[] = {Y, bad_sent, X, Ns2};
+    call("sorvane_measured 24 samples, 4 batches", sorvane_measured, 1, 6, measured_batches);
+    call("sorvane_measured s optimised", sorvane_measured, 1, 6, measured_optimised);
+    call("sorvane_measured sent out of range", sorvane_measured, 1, 4, measured_bad);
     printf("done\n");
     return 0;
 }

@@ -26,6 +26,12 @@ mi, se = sorvane.mutual_information_se(H, X, 0.4, 2, 200, 4, seed=7)
 print("mutual_information_se", bits(mi), bits(se))
 g, per_bit = sorvane.gmi(H, X, 0.4, 2, 200, seed=7)
 print("gmi", bits(g), " ".join(bits(b) for b in per_bit))
+k = np.arange(24)
+sent = (7 * k) % 16
+Y = H @ X[sent].T + 0.3 * (np.sin(1.0 + 3 * k + np.arange(2)[:, None]) + 1j * np.cos(2.0 * k - np.arange(2)[:, None]))
+m = sorvane.measured_rates(Y, sent, X, 2, batches=4, s="optimise")
+print("measured_rates", " ".join(bits(v) for v in (m.mi, m.gmi, m.ngmi, m.s, m.mi_se, *m.per_bit)),
+      " ".join(bits(v) for v in (*m.channel.real.ravel(), *m.channel.imag.ravel(), *m.noise.real.ravel())))
 if bits(antipodal) != "3fd7f2ac21860e22":
     print("FAIL: the antipodal bound is", bits(antipodal), "not 3fd7f2ac21860e22")
     sys.exit(1)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Loads the six Linux plug-ins built here on Debian 11 (glibc 2.31), in the
+# Loads the seven Linux plug-ins built here on Debian 11 (glibc 2.31), in the
 # root that make_root.sh keeps in the build folder: a C host built there with
 # its own compiler (the stand-in libmx, a libmex whose error report longjmps
 # as MATLAB's does) makes a fixed list of calls, and its output must be the
@@ -24,7 +24,7 @@ mkdir -p "$inside/src/host/mex" "$inside/src/tests/old_glibc" "$inside/plugins"
 cp -r "$src/host/mex/." "$inside/src/host/mex/"
 cp "$src"/tests/old_glibc/*.c "$inside/src/tests/old_glibc/"
 cp "$build/sorvane.mexa64" "$build/sorvane_floor.mexa64" "$build/sorvane_seed.mexa64" "$build/sorvane_gmi.mexa64" \
-   "$build/sorvane_rates.mexa64" "$build/sorvane_mmse.mexa64" "$inside/plugins/"
+   "$build/sorvane_rates.mexa64" "$build/sorvane_mmse.mexa64" "$build/sorvane_measured.mexa64" "$inside/plugins/"
 chroot "$root" /bin/bash -c "$(declare -f build_host); build_host gcc g++ /sorvane /sorvane/src"
 chroot "$root" /bin/bash -c 'cd /sorvane && LD_LIBRARY_PATH=. timeout 120 ./load_host plugins' >"$work/old.txt" 2>&1 || true
 
@@ -56,6 +56,7 @@ sorvane_rates unknown option: error "unknown option
 (input 5): the options are draws, quadrature, probs, labels, batches and rates"
 sorvane_mmse sim_num 0: fff8000000000000 (-nan)
 sorvane_mmse three outputs: error "number of outputs errors"
+sorvane_measured sent out of range: error "sent must be from 1 to L = 16, the candidates: sent(6) is 17"
 done'
 missing=$(echo "$expected" | while IFS= read -r line; do
     grep -qF -- "$line" "$work/old.txt" || echo "$line"

@@ -16,10 +16,10 @@ run --path "$work/plugins" --path "$src/toolbox" --path "$src/tests/packaging" -
 run --path "$build/octave" --path "$src/toolbox" --path "$src/tests/packaging" --eval "print_values" >cmake.txt 2>&1
 status=0
 grep -q "$work/plugins/sorvane.mex" built.txt || { echo "FAIL: not the plug-in sorvane_build made"; status=1; }
-if ! diff <(grep -E '^(floor|sorvane seed|refusal|gmi|rates|mmse)' cmake.txt) <(grep -E '^(floor|sorvane seed|refusal|gmi|rates|mmse)' built.txt); then
+if ! diff <(grep -E '^(floor|sorvane seed|refusal|gmi|rates|mmse|measured)' cmake.txt) <(grep -E '^(floor|sorvane seed|refusal|gmi|rates|mmse|measured)' built.txt); then
     echo "FAIL: sorvane_build's plug-ins differ from the CMake build's (above: < CMake, > sorvane_build)"
     status=1
 fi
-[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi|rates|mmse)' built.txt)" -eq 19 ] || { cat built.txt; status=1; }
-[ "$status" -eq 0 ] && echo "sorvane_build in Octave: six plug-ins, bit-identical to the CMake build"
+[ "$(grep -cE '^(floor|sorvane seed|refusal|gmi|rates|mmse|measured)' built.txt)" -eq 21 ] || { cat built.txt; status=1; }
+[ "$status" -eq 0 ] && echo "sorvane_build in Octave: seven plug-ins, bit-identical to the CMake build"
 exit $status

@@ -34,9 +34,9 @@ sorvane/used_dimensions.m sorvane/sorvane_gradient.m sorvane/sorvane_precoder.m 
 sorvane/mercury_waterfilling.m sorvane/examples/mmse_mc_octave.m sorvane/examples/precoding.m
 sorvane/sorvane_rates.m sorvane/sorvane_rates.mexa64 sorvane/candidate_probs.m sorvane/maxwell_boltzmann.m
 sorvane/maxwell_boltzmann_for_entropy.m sorvane/sorvane_mmse.m sorvane/sorvane_mmse.mexa64
-sorvane/bitwise_mi_from_llrs.m"
+sorvane/sorvane_measured.m sorvane/sorvane_measured.mexa64 sorvane/bitwise_mi_from_llrs.m"
 [ -f "$build/win64/sorvane.mexw64" ] &&
-    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64 sorvane/sorvane_mmse.mexw64"
+    expected="$expected sorvane/sorvane.mexw64 sorvane/sorvane_floor.mexw64 sorvane/sorvane_seed.mexw64 sorvane/sorvane_gmi.mexw64 sorvane/sorvane_rates.mexw64 sorvane/sorvane_mmse.mexw64 sorvane/sorvane_measured.mexw64"
 expected=$(echo $expected | tr ' ' '\n' | sort)
 if [ "$got" != "$expected" ]; then
     echo "FAIL: the archive holds"
@@ -63,7 +63,10 @@ OCTAVE_HISTFILE=/dev/null HOME=$work octave-cli --norc --no-history --no-window-
     help sorvane_rates
     [mi, E] = sorvane_mmse(complex(1, 0), complex([1e3; -1e3], [0; 0]), 1, 1, 10);
     printf('far apart, mmse: %s %s\n', num2hex(mi), num2hex(E));
-    help sorvane_mmse" >octave.txt 2>&1 || true
+    help sorvane_mmse
+    r = sorvane_measured(complex([1e3, -1e3], [0, 0]), [1 2], [1; -1], 1, 'channel', 1e3, 'noise', 1);
+    printf('far apart, measured: %s %d\n', num2hex(r.mi), r.samples);
+    help sorvane_measured" >octave.txt 2>&1 || true
 grep -q "sorvane' is a function from the file $folder/sorvane.mex" octave.txt ||
     { echo "FAIL: the plug-in is not what runs"; status=1; }
 grep -q "bound: 3fd7f2ac21860e22" octave.txt || { echo "FAIL: wrong bound"; status=1; }
@@ -81,6 +84,11 @@ grep -q "Every rate of a MIMO channel with a finite alphabet" octave.txt ||
 grep -q "far apart, mmse: 3ff0000000000000 0000000000000000" octave.txt ||
     { echo "FAIL: sorvane_mmse did not give exactly 1 bit and E = 0"; status=1; }
 grep -q "with the MMSE matrix" octave.txt || { echo "FAIL: help sorvane_mmse found no text"; status=1; }
+# Two samples exactly at two points far apart: exactly 1 bit.
+grep -q "far apart, measured: 3ff0000000000000 2" octave.txt ||
+    { echo "FAIL: sorvane_measured did not give exactly 1 bit"; status=1; }
+grep -q "The rates of measured or simulated samples" octave.txt ||
+    { echo "FAIL: help sorvane_measured found no text"; status=1; }
 [ "$status" -eq 0 ] || cat octave.txt
 echo "$(basename "$zip"): $(stat -c %s "$zip") bytes"
 echo "$got" | while read -r f; do printf '  %8d %s\n' "$(stat -c %s "$work/unpacked/$f")" "$f"; done

@@ -58,3 +58,15 @@ try
 catch err
   printf('mmse refusal: %s\n', err.message);
 end
+% sorvane_measured: every field of 16 samples of the QPSK pairs, the channel
+% and noise estimated, with batches; and a refusal.
+k = 0:15;
+Y = H * X(mod(7 * k, 16) + 1, :).' + 0.7 * complex(sin([1 + 3 * k; 2 + 3 * k]), cos([2 * k; 2 * k - 1]));
+r = sorvane_measured(Y, mod(7 * k, 16) + 1, X, 2, 'batches', 4, 's', 'optimise');
+printf('measured 16 samples, batches: %s\n', strjoin(cellfun(@(v) strjoin(cellstr(num2hex([real(v(:)); imag(v(:))])).', ' '), ...
+       struct2cell(r).', 'UniformOutput', false), ', '));
+try
+  sorvane_measured(Y, mod(7 * k, 16) + 17, X, 2);
+catch err
+  printf('measured refusal: %s\n', err.message);
+end

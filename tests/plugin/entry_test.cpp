@@ -10,8 +10,10 @@
 #include "kernels/bit_metric/gmi_fast.h"
 #include "kernels/rates/rates_fast.h"
 #include "kernels/mmse/mmse_fast.h"
+#include "kernels/measured/measured_call.h"
 #include "tests/support/reference_rates.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 extern "C" void sorvane_gmi_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 extern "C" void sorvane_rates_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 extern "C" void sorvane_mmse_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+extern "C" void sorvane_measured_mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
 namespace {
 long live_allocations = 0;
@@ -49,6 +52,21 @@ void* operator new(std::size_t size)
     return p + header;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+// What asks for memory without needing it (std::stable_sort's buffer, which
+// sorts in place without one) is counted, and never failed on purpose: the
+// allocations that fail_countdown counts are those a call needs.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    char* p = static_cast<char*>(std::malloc(header + size));
+    if (p == nullptr)
+        return nullptr;
+    *reinterpret_cast<std::size_t*>(p) = size;
+    ++live_allocations;
+    live_bytes += static_cast<std::ptrdiff_t>(size);
+    peak_bytes = live_bytes > peak_bytes ? live_bytes : peak_bytes;
+    return p + header;
+}
+void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept { return operator new(size, t); }
 void operator delete(void* p) noexcept
 {
     if (p != nullptr) {
@@ -63,6 +81,8 @@ void operator delete(void* p) noexcept
 void operator delete[](void* p) noexcept { operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 
@@ -250,6 +270,54 @@ TEST(EntryAllocation, MmseFailedCreationsAreReportedReleasedAndEndTheCall)
     target = mexFunction;
 }
 
+TEST(EntryAllocation, MeasuredFailedCreationsAreReportedReleasedAndEndTheCall)
+{
+    // QPSK pairs on a 3 x 2 channel, with the channel and noise estimated
+    // and s optimised, and with both given, priors, labels, an excluded
+    // sample and batches: every allocation of the call fails once, is
+    // reported with what it was for, and leaves nothing behind.
+    sorvane_inputs in;
+    rows_list y(3);
+    const double sent_values[] = {1, 2, 3, 4, 2, 3, 1, 4, 4, 1};
+    for (int k = 0; k < 10; ++k)
+        for (int r = 0; r < 3; ++r)
+            y[r].push_back({std::sin(1.0 + k * (r + 1)), std::cos(0.5 * k * k + r)});
+    y[1][6] = {NAN, 0};
+    const mx_ptr Y = complex_matrix(y), sent = real_row({sent_values, sent_values + 10});
+    const mx_ptr noise = char_row("noise"), channel = char_row("channel"), s = char_row("s");
+    const mx_ptr optimise = char_row("optimise"), batches = char_row("batches"), two = real_scalar(2);
+    const mx_ptr probs = char_row("probs"), labels = char_row("labels"), nonfinite = char_row("nonfinite");
+    const mx_ptr p = real_row({0.5, 0.25, 0.125, 0.125}), l = real_row({2, 0, 3, 1}), exclude = char_row("exclude");
+    const mx_ptr Sigma = complex_matrix({{{2, 0}, {0.5, 0.5}, {0, 0}}, {{0.5, -0.5}, {1, 0}, {0, 0}},
+                                         {{0, 0}, {0, 0}, {1, 0}}});
+    const std::vector<const mxArray*> estimated = {Y.get(), sent.get(), in.X.get(), in.Ns.get(), s.get(),
+                                                   optimise.get(), nonfinite.get(), exclude.get()};
+    std::vector<const mxArray*> given = estimated;
+    given.insert(given.end(), {channel.get(), in.H.get(), noise.get(), Sigma.get(), probs.get(), p.get(),
+                               labels.get(), l.get(), batches.get(), two.get()});
+    target = sorvane_measured_mexFunction;
+    for (const auto& args : {estimated, given}) {
+        fail_at = 0;
+        const rates_outcome clean = call_rates(counted, args);
+        ASSERT_TRUE(clean.ok) << clean.error;
+        EXPECT_EQ(live_delta, 0);
+        const long per_call = made_in_call;
+        EXPECT_GT(per_call, 10);
+        for (long n = 1; n <= per_call; ++n) {
+            fail_at = n;
+            stdout_capture capture;
+            const rates_outcome r = call_rates(counted, args);
+            const std::string out = capture.finish();
+            ASSERT_FALSE(r.ok) << "allocation " << n << " of " << per_call;
+            EXPECT_EQ(out, "Standard exception: std::bad_alloc\n") << "allocation " << n;
+            EXPECT_EQ(live_delta, 0) << "allocation " << n << " leaked";
+            EXPECT_EQ(r.error.rfind("not enough memory for ", 0), 0u) << "allocation " << n << ": " << r.error;
+        }
+    }
+    fail_at = 0;
+    target = mexFunction;
+}
+
 TEST(EntryAllocation, LowerBoundFailuresReleaseEverythingAndSayWhatFailed)
 {
     // L = 2: S is 1 + 2 allocations; the fast kernel adds the packed table
@@ -422,6 +490,49 @@ TEST(EntryMemoryPlan, CoversWhatTheCallTakes)
         ASSERT_TRUE(m.ok) << "sorvane_mmse: " << m.error;
         EXPECT_LE(peak_in_call, mmse_plan.total() + unplanned) << "sorvane_mmse, N' = " << c.Np;
     }
+    target = mexFunction;
+
+    // sorvane_measured on n = 2048 samples of the Lr candidates, the
+    // channel and noise estimated (its own counts, then the measured rates'
+    // plan, as the plug-in makes them) and with batches.
+    constexpr int n = 2048;
+    rows_list y(Mp);
+    std::vector<double> sent(n);
+    for (int k = 0; k < n; ++k) {
+        sent[k] = 1 + (k * 37) % Lr;
+        for (int r = 0; r < Mp; ++r)
+            y[r].push_back(x[(k * 37) % Lr][0] * (0.5 + 0.25 * r) +
+                           std::complex<double>(0.01 * ((k * (r + 3)) % 11), 0.02 * ((k * (r + 5)) % 13)));
+    }
+    const mx_ptr Y = complex_matrix(y), sent_row = real_row(sent);
+    const mx_ptr batches = char_row("batches"), eight = real_scalar(8);
+    const std::vector<double> uniform_r(Lr, 1.0 / Lr);
+    std::vector<int> natural(Lr);
+    for (int i = 0; i < Lr; ++i)
+        natural[i] = i;
+    memory_plan measured_plan(PTRDIFF_MAX);
+    measured_plan.add("", sizeof(double), {Lr});
+    measured_plan.add("", sizeof(int), {2, Lr});
+    measured_plan.add("", sizeof(int), {n});
+    measured_plan.add("", sizeof(bool), {n});
+    measured_plan.add("", sizeof(std::complex<double>), {n, Mp});
+    measured_plan.add_complex_rows("", Lr, 1);
+    measured_plan.add("", sizeof(std::complex<double>), {2, Mp, 1 + Mp});
+    measured_plan.add("", sizeof(double), {10});
+    measured_problem mp = {};
+    mp.n = n;
+    mp.k = {1, Mp, 1, 10};
+    mp.probs = uniform_r.data();
+    mp.labels = natural.data();
+    mp.noise = noise_model::full;
+    mp.batches = 8;
+    mp.rates = {true, true, false};
+    plan_measured_rates(measured_plan, mp);
+    target = sorvane_measured_mexFunction;
+    const rates_outcome measured = call_rates(counted, {Y.get(), sent_row.get(), Xr.get(), Ns.get(), batches.get(),
+                                                        eight.get()});
+    ASSERT_TRUE(measured.ok) << "sorvane_measured: " << measured.error;
+    EXPECT_LE(peak_in_call, measured_plan.total() + unplanned) << "sorvane_measured";
     target = mexFunction;
 
     // The bound's kernel alone, on copies made before it.

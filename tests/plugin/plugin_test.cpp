@@ -6,6 +6,7 @@
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
 #include "tests/support/reference_mmse.h"
+#include "tests/support/reference_measured.h"
 #include "tests/support/reference_rates.h"
 #include "kernels/lower_bound/lower_bound_plain.h"
 
@@ -32,6 +33,7 @@ mex_function sorvane_seed() { static mex_function f = load("sorvane_seed.mexa64"
 mex_function sorvane_gmi() { static mex_function f = load("sorvane_gmi.mexa64"); return f; }
 mex_function sorvane_rates() { static mex_function f = load("sorvane_rates.mexa64"); return f; }
 mex_function sorvane_mmse() { static mex_function f = load("sorvane_mmse.mexa64"); return f; }
+mex_function sorvane_measured() { static mex_function f = load("sorvane_measured.mexa64"); return f; }
 
 // The arguments of a valid call: 2 x 2 channel, the 16 QPSK pairs.
 struct valid_call {
@@ -712,6 +714,36 @@ TEST(Plugins, RatesMatchThePlainKernel)
     EXPECT_TRUE(refused.names.empty());
 }
 
+TEST(Plugins, MeasuredMatchesItsCallUnderEveryEnvironment)
+{
+    // The plug-in's fields are those of measured_rates on the same data laid
+    // out by hand, bit for bit, under every floating-point environment: the
+    // copies take the used rows of each sample, the leading blocks, 0-based
+    // sent, and return the channel and noise in column order.
+    std::vector<fp_environment> envs = {{"round-to-nearest", -1, 0}};
+    for (const fp_environment& e : fp_environments())
+        envs.push_back(e);
+    const std::vector<measured_case> cases = measured_cases();
+    for (const fp_environment& env : envs)
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const fp_environment_scope scope(env);
+            std::string error;
+            const std::vector<double> got = call_measured(sorvane_measured(), cases[k], error);
+            const std::vector<double> expected = direct_measured(cases[k]);
+            ASSERT_EQ(got.size(), expected.size()) << env.name << ", case " << k << ": " << error;
+            for (std::size_t f = 0; f < got.size(); ++f)
+                EXPECT_TRUE(same_bits(expected[f], got[f])) << env.name << ", case " << k << ", value " << f;
+        }
+    errno = 4242;
+    std::string error;
+    measured_case refused = cases[0];
+    refused.sent[3] = 257;
+    EXPECT_TRUE(call_measured(sorvane_measured(), refused, error).empty());
+    EXPECT_EQ(error, "sent must be from 1 to L = 256, the candidates: sent(4) is 257");
+    call_measured(sorvane_measured(), cases[1], error);
+    EXPECT_EQ(errno, 4242);
+}
+
 TEST(Plugins, TenThousandCallsDoNotGrowMemory)
 {
 #ifdef SORVANE_SANITIZE
@@ -731,6 +763,22 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
     const mx_ptr H = complex_matrix(h), X = complex_matrix(x);
     const mx_ptr np = real_scalar(0.5), Ns = real_scalar(4), sn = real_scalar(1), bad_ns = real_scalar(9);
     const mx_ptr draws = char_row("draws"), batches = char_row("batches"), two = real_scalar(2);
+    // sorvane_measured on 16 samples near the channel's points, H given,
+    // the noise's diagonal estimated; every tenth call refused (17 batches
+    // of 16 samples).
+    rows_list y(16);
+    std::vector<double> sent_values;
+    for (int k = 0; k < 16; ++k) {
+        sent_values.push_back(1 + (k * 5) % 16);
+        for (int j = 0; j < 16; ++j) {
+            cplx v(0.01 * std::sin(k + 2.0 * j), 0.01 * std::cos(3.0 * k - j));
+            for (int q = 0; q < 4; ++q)
+                v += h[j][q] * x[(k * 5) % 16][q];
+            y[j].push_back(v);
+        }
+    }
+    const mx_ptr Y = complex_matrix(y), sent = real_row(sent_values), channel = char_row("channel");
+    const mx_ptr seventeen = real_scalar(17), noise = char_row("noise"), diagonal = char_row("diagonal");
     auto run = [&](int calls) {
         for (int c = 0; c < calls; ++c) {
             call_rates(sorvane_rates(), {H.get(), X.get(), np.get(), Ns.get(), draws.get(), two.get(), batches.get(),
@@ -739,6 +787,10 @@ TEST(Plugins, TenThousandCallsDoNotGrowMemory)
             call_host(sorvane_floor(), 1, {H.get(), X.get(), np.get(), Ns.get()});
             call_host(sorvane_gmi(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
             call_mmse(sorvane_mmse(), 2, {H.get(), X.get(), np.get(), Ns.get(), sn.get()});
+            const rates_outcome m = call_rates(sorvane_measured(), {Y.get(), sent.get(), X.get(), Ns.get(), channel.get(),
+                                                                    H.get(), noise.get(), diagonal.get(), batches.get(),
+                                                                    c % 10 == 0 ? seventeen.get() : two.get()});
+            ASSERT_EQ(m.ok, c % 10 != 0) << m.error;
             if (c % 10 == 0)
                 call_host(sorvane(), 1, {H.get(), X.get(), np.get(), bad_ns.get(), sn.get()});
         }

@@ -281,3 +281,94 @@ def test_waterfilling_precoder_equals_the_toolbox_to_rounding(octave):
             z = np.vdot(P[:, k], theirs[:, k])
             turn = z / abs(z) if abs(z) > 0 else 1.0
             assert np.allclose(P[:, k] * turn, theirs[:, k], rtol=0, atol=1e-12), (P, theirs)
+
+
+# sorvane_measured: name, Y (M x n), sent (0-based), X, ns, options as
+# measured_rates takes them (noise and channel matrices as arrays).
+def _measured_data():
+    r = np.random.default_rng(34)
+    X16 = sorvane.candidate_vectors(sorvane.qam(16), 2)
+    sent = r.integers(0, 256, 300)
+    n = 0.2 * (r.standard_normal((2, 300)) + 1j * r.standard_normal((2, 300)))
+    Y22 = H2 @ X16[sent].T + n
+    Q1 = sorvane.candidate_vectors(sorvane.qam(4), 1)
+    s1 = r.integers(0, 4, 80)
+    Y11 = 0.8 * Q1[s1].T + 0.3 * (r.standard_normal((1, 80)) + 1j * r.standard_normal((1, 80)))
+    X42 = sorvane.candidate_vectors(sorvane.psk(4), 2)
+    s4 = r.integers(0, 16, 50)
+    Y5 = np.vstack([H42 @ X42[s4].T, np.full((1, 50), np.nan)])
+    Y5[:4] += 0.4 * (r.standard_normal((4, 50)) + 1j * r.standard_normal((4, 50)))
+    A = r.standard_normal((5, 5)) + 1j * r.standard_normal((5, 5))
+    Sigma = A @ A.conj().T / 5 + np.eye(5)
+    Sigma = (Sigma + Sigma.conj().T) / 2
+    Yx = np.array(Y22[:, :60])
+    Yx[1, 7], Yx[0, 30] = np.nan, complex(np.inf, 0)
+    p4 = sorvane.maxwell_boltzmann(sorvane.qam(4), 0.3)
+    return [
+        ("2x2 16-QAM, H and Sigma estimated, batches", Y22, sent, X16, 2, {"batches": 4}),
+        ("2x2 16-QAM, diagonal noise, s optimised", Y22, sent, X16, 2, {"noise": "diagonal", "s": "optimise"}),
+        ("SISO QPSK, scalar noise, channel given, priors, labels", Y11, s1, Q1, 1,
+         {"noise": "scalar", "channel": np.array([[0.8 + 0.1j]]), "probs": p4, "labels": [3, 1, 0, 2], "s": 1.5}),
+        ("5 x 2, Ns = 1, T = 2 (M' = 4): noise and channel given", Y5, s4, X42, 1,
+         {"noise": Sigma, "channel": np.vstack([H42, [[1, 2]]]), "batches": 5}),
+        ("exclusion, full noise", Yx, sent[:60], X16, 2, {"nonfinite": "exclude", "batches": 3}),
+    ]
+
+
+MEASURED_CASES = _measured_data()
+MEASURED_SCALARS = ("mi", "gmi", "ngmi", "s", "samples")
+
+
+def _octave_value(name, v, folder):
+    """An Octave statement making v (a str, a number or an array) the
+    variable `name`, and its text in the call."""
+    if isinstance(v, str):
+        return "", f"'{v}'"
+    a = np.asarray(v)
+    if a.dtype.kind in "iuf" and a.ndim <= 1:
+        return f"{name} = [{' '.join(repr(float(x)) for x in a.ravel())}];\n", name
+    return octave_matrix(name, a, folder), name
+
+
+@pytest.fixture(scope="module")
+def measured_bits(octave):
+    """For every case: the bits of sorvane_measured's scalars, per_bit,
+    whether channel and noise are complex in Octave, their parts
+    (column-major) and with batches the standard errors."""
+    script = []
+    for n, (_, Y, sent, X, ns, options) in enumerate(MEASURED_CASES):
+        script.append(octave_matrix(f"Y{n}", Y, octave.folder))
+        script.append(octave_matrix(f"X{n}", X, octave.folder))
+        script.append(f"sent{n} = [{' '.join(str(int(k) + 1) for k in sent)}];")
+        args = []
+        for k, (key, value) in enumerate(options.items()):
+            made, text = _octave_value(f"o{n}_{k}", value, octave.folder)
+            script.append(made)
+            args += [f"'{key}'", text]
+        script.append(f"r = sorvane_measured(Y{n}, sent{n}, X{n}, {ns}{''.join(', ' + a for a in args)});")
+        script.append("v = [r.mi; r.gmi; r.ngmi; r.s; r.samples; r.per_bit(:)];")
+        script.append("if isfield(r, 'mi_se'), v = [v; r.mi_se; r.gmi_se; r.ngmi_se]; end")
+        script.append("v = [v; real(r.channel(:)); imag(r.channel(:)); real(r.noise(:)); imag(r.noise(:))];")
+        script.append(f"h = cellstr(num2hex(v)); printf('{n} %d %d ', iscomplex(r.channel), iscomplex(r.noise)); "
+                      "printf('%s ', h{:}); printf('\\n');")
+    return numbered_rows(octave("\n".join(script)), len(MEASURED_CASES))
+
+
+@pytest.mark.parametrize("n", range(len(MEASURED_CASES)), ids=[c[0] for c in MEASURED_CASES])
+def test_measured_has_the_bits_of_the_plug_in(n, measured_bits):
+    _, Y, sent, X, ns, options = MEASURED_CASES[n]
+    r = sorvane.measured_rates(Y, sent, X, ns, **options)
+    expected = measured_bits[n]
+    complex_parts = [expected[0] == "1", expected[1] == "1"]
+    ours = [bits(getattr(r, f)) for f in MEASURED_SCALARS] + [bits(v) for v in r.per_bit]
+    if r.mi_se is not None:
+        ours += [bits(r.mi_se), bits(r.gmi_se), bits(r.ngmi_se)]
+    for matrix, is_complex in ((r.channel, complex_parts[0]), (r.noise, complex_parts[1])):
+        imag = matrix.imag.ravel(order="F")
+        # A complex matrix whose imaginary parts are all zero is real in
+        # Octave: its imaginary parts read +0.
+        if not is_complex:
+            assert not imag.any()
+            imag = np.zeros_like(imag)
+        ours += [bits(v) for v in matrix.real.ravel(order="F")] + [bits(v) for v in imag]
+    assert ours == expected[2:]

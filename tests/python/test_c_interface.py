@@ -74,3 +74,42 @@ def test_null_buffers_of_every_function_are_refused():
     assert status.message == b"counts must be given"
     assert lib._glibc_rand(ctypes.byref(g), 3, None, ctypes.byref(status)) == lib.REFUSED
     assert status.message == b"draws must be given"
+
+
+def test_measured_refuses_null_inputs_buffers_and_options():
+    """sorvane_measured: no samples, no options, no result or any of its
+    buffers, and an unknown noise model, each refused by name."""
+    status = lib.Status()
+    Y = np.array([[1.0 + 0.5j], [-0.7 + 0j]])          # n x M = 2 x 1: two samples
+    sent = np.array([0.0, 1.0])
+    samples = lib.Samples(lib._pointer(Y), 1, 2, lib._pointer(sent), 2, 1, lib._pointer(X), 2, 1, 1.0)
+    options = lib.MeasuredOptions()
+    options.s = 1.0
+    per_bit, channel, noise = np.zeros(1), np.zeros(2), np.zeros(2)
+
+    def result(*buffers):
+        r = lib.MeasuredResult()
+        r.per_bit, r.channel, r.noise = (lib._pointer(b) if b is not None else NULL for b in buffers)
+        return r
+
+    def call(s, o, r):
+        return lib._measured(s, o, None, r, ctypes.byref(status)), status.message.decode()
+
+    full = result(per_bit, channel, noise)
+    assert call(None, ctypes.byref(options), ctypes.byref(full)) == \
+        (lib.REFUSED, "Y, sent, X and the options must be given")
+    assert call(ctypes.byref(samples), None, ctypes.byref(full)) == \
+        (lib.REFUSED, "Y, sent, X and the options must be given")
+    assert call(ctypes.byref(samples), ctypes.byref(options), None) == (lib.REFUSED, "result must be given")
+    for buffers, name in (((None, channel, noise), "per_bit"), ((per_bit, None, noise), "channel"),
+                          ((per_bit, channel, None), "noise")):
+        assert call(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(result(*buffers))) == \
+            (lib.REFUSED, f"{name} must be given")
+    options.noise = 7
+    assert call(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(full)) == \
+        (lib.REFUSED, "noise must be one of SORVANE_NOISE_FULL, _DIAGONAL, _SCALAR and _GIVEN")
+    options.noise = lib.NOISE_GIVEN
+    assert call(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(full)) == \
+        (lib.REFUSED, "noise must be given with SORVANE_NOISE_GIVEN")
+    options.noise = 0
+    assert call(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(full)) == (lib.OK, "")

@@ -47,6 +47,8 @@ CALLS = [
     ("rates_quadrature_4_workers", "rate_values(sorvane.rates(H, X4, 0.3, 2, quadrature=4, probs=P4, "
      "rates=('mi', 'bound'), workers=4))",
      "v = rate_values(sorvane_rates(H, X4, 0.3, 2, 'quadrature', 4, 'probs', P4, 'rates', {'mi', 'bound'}));", 3),
+    ("measured_rates", "rate_values(sorvane.measured_rates(YM, SM, X4, 2, batches=4))",
+     "v = rate_values(sorvane_measured(YM, SM + 1, X4, 2, 'batches', 4));", 28),
 ]
 
 # XG's priors: Maxwell-Boltzmann on each antenna; X4's: a point mass of
@@ -55,22 +57,40 @@ PG = "sorvane.candidate_probs(sorvane.maxwell_boltzmann(sorvane.qam(16, gray=Tru
 PG_OCTAVE = "candidate_probs(maxwell_boltzmann(qam(16, 'gray'), 0.8), 2)"
 P4 = "[0.25 if k % 4 == 1 else 0.0 for k in range(16)]"
 P4_OCTAVE = "0.25 * (mod(0:15, 4) == 1)"
+# 24 samples of two receive dimensions, exact in both languages, and the
+# QPSK pairs sent with them (0-based).
+YM = "np.array([[((7 * k + 3 * r) % 11 - 5) / 4 + 1j * ((5 * k + r) % 9 - 4) / 4 for k in range(24)] for r in range(2)])"
+YM_OCTAVE = "complex([mod(7 * (0:23), 11) - 5; mod(7 * (0:23) + 3, 11) - 5] / 4, [mod(5 * (0:23), 9) - 4; mod(5 * (0:23) + 1, 9) - 4] / 4)"
+SM = "np.array([7 * k % 16 for k in range(24)])"
+SM_OCTAVE = "mod(7 * (0:23), 16)"
 
 
 def rate_values(r):
-    """A Rates' values in its fields' order, as the Octave rate_values
-    gives a struct's."""
+    """A Rates' or a Measured's values in its fields' order, as the Octave
+    rate_values gives a struct's: a complex field's real parts, then its
+    imaginary parts, in column order."""
     import numpy as np
 
-    return [float(v) for name in r.__dataclass_fields__ if getattr(r, name) is not None
-            for v in np.ravel(getattr(r, name))]
+    values = []
+    for name in r.__dataclass_fields__:
+        v = getattr(r, name)
+        if v is None:
+            continue
+        a = np.asarray(v)
+        values += [float(x) for x in a.real.ravel(order="F")]
+        if a.dtype.kind == "c":
+            values += [float(x) for x in a.imag.ravel(order="F")]
+    return values
 
 
 RATE_VALUES_OCTAVE = """function v = rate_values(r)
   f = fieldnames(r);
   v = [];
   for k = 1:numel(f)
-    v = [v; r.(f{k})(:)];
+    v = [v; real(r.(f{k})(:))];
+    if iscomplex(r.(f{k}))
+      v = [v; imag(r.(f{k})(:))];
+    end
   end
 end"""
 
@@ -84,6 +104,7 @@ def package_values():
     names["X4"] = sorvane.candidate_vectors(sorvane.qam(4), 2)
     names["XG"] = sorvane.candidate_vectors(sorvane.qam(16, gray=True), 2)
     names["PG"], names["P4"], names["rate_values"] = eval(PG, names), eval(P4), rate_values
+    names["YM"], names["SM"] = eval(YM, names), eval(SM, names)
     print(f"# sorvane {sorvane.__version__} from {sorvane.__file__}, NumPy {np.__version__}, "
           f"Python {sys.version.split()[0]}", file=sys.stderr)
     for name, call, _, count in CALLS:
@@ -94,7 +115,8 @@ def package_values():
 
 def octave_script():
     lines = [f"H = {H_OCTAVE};", "X16 = candidate_vectors(qam(16), 2);", "X4 = candidate_vectors(qam(4), 2);",
-             "XG = candidate_vectors(qam(16, 'gray'), 2);", f"PG = {PG_OCTAVE};", f"P4 = {P4_OCTAVE};"]
+             "XG = candidate_vectors(qam(16, 'gray'), 2);", f"PG = {PG_OCTAVE};", f"P4 = {P4_OCTAVE};",
+             f"YM = {YM_OCTAVE};", f"SM = {SM_OCTAVE};"]
     for name, _, call, count in CALLS:
         lines.append(call)
         lines.append(f"assert(numel(v) == {count}); s = '{name}';")

@@ -2,11 +2,12 @@
 // with the stand-in libmx.dll and libmex.dll it is linked with, and checks
 // what matters on this platform: the refusals, the lower bound bit for bit,
 // sorvane, sorvane_gmi, sorvane_rates and sorvane_mmse bit for bit against
-// the plain kernels under the same seeded rand(), and the platform's noise
-// range.
+// the plain kernels under the same seeded rand(), sorvane_measured against
+// its call on the same data, and the platform's noise range.
 #include "tests/support/host_calls.h"
 #include "tests/support/reference_estimate.h"
 #include "tests/support/reference_gmi.h"
+#include "tests/support/reference_measured.h"
 #include "tests/support/reference_mmse.h"
 #include "tests/support/reference_rates.h"
 #include "noise/noise_source.h"
@@ -261,6 +262,29 @@ int main()
             check(same_mmse(got, expected, nlhs == 2),
                   "sorvane_mmse bit for bit against the plain kernel, " + std::to_string(nlhs) + " outputs: " + got.error);
         }
+    }
+
+    // sorvane_measured: its fields against measured_rates compiled here on
+    // the same data, and a refusal.
+    const mex_function sorvane_measured = load("sorvane_measured.mexw64");
+    check(sorvane_measured != nullptr, "sorvane_measured loads");
+    if (sorvane_measured != nullptr) {
+        const std::vector<measured_case> cases = measured_cases();
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            std::string error;
+            const std::vector<double> got = call_measured(sorvane_measured, cases[k], error);
+            const std::vector<double> expected = direct_measured(cases[k]);
+            bool same = got.size() == expected.size();
+            for (std::size_t f = 0; same && f < got.size(); ++f)
+                same = same_bits(got[f], expected[f]);
+            check(same, "sorvane_measured case " + std::to_string(k) + " bit for bit against its call: " + error);
+        }
+        measured_case refused = cases[0];
+        refused.sent[3] = 257;
+        std::string error;
+        check(call_measured(sorvane_measured, refused, error).empty() &&
+                  error == "sent must be from 1 to L = 256, the candidates: sent(4) is 257",
+              "sorvane_measured refusal of sent(4) = 257, got \"" + error + "\"");
     }
 
     // The platform's generator: RAND_MAX = 32767, the largest modulus

@@ -15,11 +15,14 @@ alphabet, with the kernels of the sorvane plug-ins for MATLAB and Octave.
     r = sorvane.rates(H, X, 0.1, 2, quadrature=10, probs=p)  # r.mi, r.gmi, r.ngmi, r.bound
 
     mi, E = sorvane.mmse(H, X, 0.1, 2, 2000, seed=1)         # E: the input's MMSE matrix
+    m = sorvane.measured_rates(Y, sent, X, 2)                # m.mi, m.gmi of samples Y (M x n)
     mi, G = sorvane.gradient(H, X, 0.1, 2, 2000, seed=1)     # the rate's gradient in H
     P, history = sorvane.precoder(H, sorvane.candidate_vectors(sorvane.qam(4), 2), 0.1, 2, 500)
 
 Functions: mutual_information, mutual_information_se, lower_bound, gmi,
-rates (every rate of a link with priors, from draws or quadrature); mmse
+rates (every rate of a link with priors, from draws or quadrature);
+measured_rates (the rates of measured samples under a Gaussian auxiliary
+channel); mmse
 (the MMSE matrix of the input with the mutual information) and the design
 tools gradient, precoder, waterfilling_precoder and mercury_waterfilling;
 the alphabets qam, psk and candidate_vectors; the priors maxwell_boltzmann,
@@ -67,6 +70,7 @@ from .constellations import candidate_vectors, psk, qam  # noqa: E402
 from .design import gradient, mercury_waterfilling, mmse, precoder, waterfilling_precoder  # noqa: E402
 from .fading import ergodic, rayleigh_channels  # noqa: E402
 from .llrs import bitwise_mi_from_llrs  # noqa: E402
+from .measured import Measured, measured_rates  # noqa: E402
 from .shaping import candidate_probs, maxwell_boltzmann, maxwell_boltzmann_for_entropy  # noqa: E402
 
 if TYPE_CHECKING:
@@ -89,6 +93,8 @@ __all__ = [
     "rates",
     "Rates",
     "mmse",
+    "measured_rates",
+    "Measured",
     "gradient",
     "precoder",
     "waterfilling_precoder",

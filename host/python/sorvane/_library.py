@@ -369,3 +369,81 @@ def glibc_rand(g: Generator, count: int) -> NDArray[np.int32]:
     _finished(_glibc_rand(ctypes.byref(g), count, draws.ctypes.data_as(_P(ctypes.c_int32)), ctypes.byref(status)),
               status)
     return draws
+
+
+class Samples(ctypes.Structure):
+    """sorvane_samples: Y as n x M C-order complex128 data (sample k's M
+    entries together), sent's float64 values (0-based) and whether they
+    form a vector, X (K x X_cols) and ns."""
+
+    _fields_ = [
+        ("Y", _double_p),
+        ("M", ctypes.c_int64),
+        ("n", ctypes.c_int64),
+        ("sent", _double_p),
+        ("sent_count", ctypes.c_int64),
+        ("sent_is_vector", ctypes.c_int32),
+        ("X", _double_p),
+        ("K", ctypes.c_int64),
+        ("X_cols", ctypes.c_int64),
+        ("ns", ctypes.c_double),
+    ]
+
+
+NOISE_MODELS = {"full": 0, "diagonal": 1, "scalar": 2}
+NOISE_GIVEN = 3
+
+
+class MeasuredOptions(ctypes.Structure):
+    _fields_ = [
+        ("channel", _double_p),
+        ("channel_rows", ctypes.c_int64),
+        ("channel_cols", ctypes.c_int64),
+        ("noise", ctypes.c_int32),
+        ("noise_matrix", _double_p),
+        ("noise_rows", ctypes.c_int64),
+        ("noise_cols", ctypes.c_int64),
+        ("probs", _double_p),
+        ("probs_count", ctypes.c_int64),
+        ("s", ctypes.c_double),
+        ("optimise_s", ctypes.c_int32),
+        ("batches", ctypes.c_double),
+        ("has_batches", ctypes.c_int32),
+        ("exclude", ctypes.c_int32),
+    ]
+
+
+MEASURED_FIELDS = ("mi", "gmi", "ngmi", "mi_se", "gmi_se", "ngmi_se", "s")
+
+
+class MeasuredResult(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_double) for name in MEASURED_FIELDS] + [
+        ("samples", ctypes.c_int64), ("per_bit", _double_p), ("channel", _double_p), ("noise", _double_p)]
+
+
+_measured_counts = _declare("sorvane_measured_counts", ctypes.c_int, _P(Samples), _P(MeasuredOptions), _P(Counts),
+                            _P(Status))
+_measured = _declare("sorvane_measured", ctypes.c_int, _P(Samples), _P(MeasuredOptions), _P(Labels),
+                     _P(MeasuredResult), _P(Status))
+
+
+def measured(samples: Samples, options: MeasuredOptions, labels: Optional[Tuple[NDArray[np.float64], bool]]
+             ) -> Tuple[Dict[str, float], NDArray[np.float64], NDArray[np.complex128], NDArray[np.complex128]]:
+    """sorvane_measured's values by field name (samples as a float), its m
+    per-bit values, and the channel (Mp x Np) and noise (Mp x Mp) taken;
+    the caller keeps the arrays of samples and options alive."""
+    c, status = Counts(), Status()
+    _finished(_measured_counts(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(c), ctypes.byref(status)),
+              status)
+    per_bit = np.full(c.m, np.nan, dtype=np.float64)
+    channel = np.zeros((c.Mp, c.Np), dtype=np.complex128)
+    noise = np.zeros((c.Mp, c.Mp), dtype=np.complex128)
+    result = MeasuredResult()
+    result.per_bit, result.channel, result.noise = _pointer(per_bit), _pointer(channel), _pointer(noise)
+    given = _labels(labels)
+    code = _measured(ctypes.byref(samples), ctypes.byref(options), ctypes.byref(given), ctypes.byref(result),
+                     ctypes.byref(status))
+    _finished(code, status)
+    values = {name: float(getattr(result, name)) for name in MEASURED_FIELDS}
+    values["samples"] = float(result.samples)
+    return values, per_bit, channel, noise
