@@ -37,7 +37,9 @@ set(TOOLBOX_EXAMPLES
     ${PROJECT_SOURCE_DIR}/examples/mmse_mc_octave.m
     ${PROJECT_SOURCE_DIR}/examples/precoding.m
     ${PROJECT_SOURCE_DIR}/examples/ergodic.m
-    ${PROJECT_SOURCE_DIR}/examples/shaping.m)
+    ${PROJECT_SOURCE_DIR}/examples/shaping.m
+    ${PROJECT_SOURCE_DIR}/examples/measured.m
+    ${PROJECT_SOURCE_DIR}/examples/measured_mc_octave.m)
 # The Slurm recipe: its functions, and its job scripts as programs.
 set(TOOLBOX_SLURM_FILES
     ${PROJECT_SOURCE_DIR}/examples/slurm/ergodic_study.m

@@ -76,6 +76,8 @@ docs/reproducibility.md|SORVANE_PATH=/opt/sorvane:/opt/sorvane/examples/slurm ex
 docs/testing.md|bash scripts/test.sh|skip: what runs this test
 docs/precoding.md|H = complex([2 1; 1 1]);|octave
 docs/precoding.md|octave-cli --path build/octave --path toolbox --path examples examples/precoding.m|skip: the example_precoding test runs it (a minute)
+docs/measured.md|H = complex([0.9 0.3; -0.2 1.1], [0.2 -0.4; 0.5 -0.1]);|octave
+docs/measured.md|import numpy as np, sorvane|python|assert o.mi >= r.mi and r.gmi < r.mi and abs(o.s - 1) < 0.05 and o.mi_se > 0 and r.channel.shape == r.noise.shape == (2, 2) and r.samples == 20000, (r, o)
 END
 )
 
@@ -95,6 +97,7 @@ docs/rates.md|m|assert(u.bound < u.mi && u.mi < s.mi && s.mi < log2(1 + 10^1.5) 
 docs/reproducibility.md|m|assert(isfinite(mi) && se > 0 && mi < 8, 'sorvane_se results');
 docs/reproducibility.md|m|assert(r.mi.se > 0 && numel(r.mi.outage) == 2 && all(isfinite(r.floor.per_realisation)), 'sorvane_ergodic results');
 docs/precoding.md|m|assert(slope > 0 && isequal(size(G), [2 2]) && abs(real(trace(P * P')) - 2) < 1e-12 && all(diff(history) >= 0) && abs(sum(p) - 10) < 1e-9 && rate > 0 && isequal(size(W), [2 2]), 'the design tools');
+docs/measured.md|m|assert(o.mi >= r.mi && abs(r.mi - g.mi) < 0.01 && r.gmi < r.mi && o.mi_se > 0 && isequal(size(r.channel), [2 2]) && r.samples == 20000, 'sorvane_measured results');
 END
 )
 

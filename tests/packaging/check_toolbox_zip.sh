@@ -22,6 +22,7 @@ got=$(cd "$work/unpacked" && find . -type f | sed 's|^\./||' | sort)
 expected="sorvane/Contents.m sorvane/LICENSE sorvane/README.md sorvane/candidate_vectors.m
 sorvane/examples/mi_mc_octave.m sorvane/examples/mi_vs_snr.m sorvane/examples/mi_vs_snr_parallel.m
 sorvane/examples/bicm_vs_cm.m sorvane/examples/gmi_mc_octave.m sorvane/examples/ergodic.m sorvane/examples/shaping.m
+sorvane/examples/measured.m sorvane/examples/measured_mc_octave.m
 sorvane/examples/slurm/ergodic_study.m sorvane/examples/slurm/ergodic_slice.m
 sorvane/examples/slurm/ergodic_merge.m sorvane/examples/slurm/ergodic_array.sh
 sorvane/examples/slurm/ergodic_merge.sh sorvane/examples/slurm/submit.sh
