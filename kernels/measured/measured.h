@@ -41,6 +41,14 @@ struct measured_input {
     rate_choice rates;
 };
 
+// n = y - S_c over M' entries, each part subtracted: a sample's residual.
+inline void sample_residual(const std::complex<double>* y, const std::complex<double>* S_c, int Mp,
+                            std::complex<double>* n)
+{
+    for (int q = 0; q < Mp; ++q)
+        n[q] = std::complex<double>(y[q].real() - S_c[q].real(), y[q].imag() - S_c[q].imag());
+}
+
 // The plain kernel, which defines the bits; out.per_bit holds m values.
 void measured_plain(const complex_row_matrix S, int L, int Mp, int m, int T, const measured_input& in,
                     rates_result& out);

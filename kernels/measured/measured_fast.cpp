@@ -31,23 +31,21 @@ namespace {
 
 const char* const residuals_memory = "not enough memory for the samples' residuals";
 const char* const block_memory = "not enough memory for the samples' row sums";
+const char* const rows_memory = "not enough memory for the candidates' rows in the priors' support";
 
 // The samples of a block.
 constexpr int sample_block = 1 << 15;
 
-// The residuals n_k = y_k - S_{c_k}, formed as measured_plain forms them;
-// false where one is not finite.
+// The residuals n_k = y_k - S_{c_k} of every sample; false where one is
+// not finite.
 bool residuals(const complex_row_matrix S, const measured_input& in, int Mp, std::complex<double>* n)
 {
     bool finite = true;
     for (int k = 0; k < in.n; ++k) {
         const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(k) * Mp;
-        const std::complex<double>* S_c = S[in.sent[k]];
-        for (int q = 0; q < Mp; ++q) {
-            const std::complex<double> y = in.y[at + q];
-            n[at + q] = std::complex<double>(y.real() - S_c[q].real(), y.imag() - S_c[q].imag());
+        sample_residual(in.y + at, S[in.sent[k]], Mp, n + at);
+        for (int q = 0; q < Mp; ++q)
             finite = finite && std::isfinite(n[at + q].real()) && std::isfinite(n[at + q].imag());
-        }
     }
     return finite;
 }
@@ -83,7 +81,7 @@ void plan_block_space(memory_plan& plan, int Mp, int m)
 }
 
 // What the blocks of a call share.
-struct measured_call {
+struct samples_run {
     const prior_support& c;
     const packed_table& table;
     const packed_label_bits* bits;   // null without the GMI
@@ -96,7 +94,7 @@ struct measured_call {
 
 // Samples k0 .. k0 + count - 1: ordered by row, then by index (as keys
 // row 2^32 + u), their parts split.
-void order_block(const measured_call& r, const measured_input& in, int k0, int count, block_space& b)
+void order_block(const samples_run& r, const measured_input& in, int k0, int count, block_space& b)
 {
     for (int u = 0; u < count; ++u)
         b.key[u] = static_cast<std::uint64_t>(r.support_row[in.sent[k0 + u]]) << 32 | static_cast<std::uint32_t>(u);
@@ -116,7 +114,7 @@ void order_block(const measured_call& r, const measured_input& in, int k0, int c
 // l = ln s and g_b = l - l_b of each sample of the block from its row sums,
 // as measured_plain forms them, into a[k - k0] and g[(k - k0) m + b]. Where
 // s_b is s itself and not below DBL_MIN, l_b = l and g_b = l - l = +0.
-void sample_logs(const measured_call& r, int k0, int count, block_space& b)
+void sample_logs(const samples_run& r, int k0, int count, block_space& b)
 {
     const prior_support& c = r.c;
     const int m = r.bits != nullptr ? r.m : 0;
@@ -140,7 +138,7 @@ void sample_logs(const measured_call& r, int k0, int count, block_space& b)
 
 // Whether the call culls: where its index is built and the engine is
 // culling, named or found by the probe to pay on the first block.
-bool call_culls(const measured_call& r, const fast_options& o, int count, const block_space& b, double bound)
+bool call_culls(const samples_run& r, const fast_options& o, int count, const block_space& b, double bound)
 {
     if (r.index == nullptr || !(bound < cull_coordinate_limit))
         return false;
@@ -156,7 +154,7 @@ bool call_culls(const measured_call& r, const fast_options& o, int count, const 
     return culling_pays(complete, stats, sample);
 }
 
-void sample_part(const measured_call& r, const measured_input& in, const fast_options& o, rate_accumulator& sums)
+void sample_part(const samples_run& r, const measured_input& in, const fast_options& o, rate_accumulator& sums)
 {
     block_space b(r.Mp, r.m);
     bool decided = false, culls = false;
@@ -205,7 +203,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
     }
     const packed_weights weights = pack_weights(support, m, table);
     std::unique_ptr<int[]> support_row;
-    guarded_creation([&] { support_row.reset(new int[L]); }, residuals_memory);
+    guarded_creation([&] { support_row.reset(new int[L]); }, rows_memory);
     for (int i = 0, row = 0; i < L; ++i)
         support_row[i] = in.probs[i] > 0.0 ? row++ : -1;
     cull_index index;
@@ -213,7 +211,7 @@ void measured_fast(const complex_row_matrix S, const complex_row_matrix H, int L
     const simd_path path = o.path == simd_path::automatic
                                ? choose_simd_path(static_cast<double>(support.L) * in.n)
                                : o.path;
-    const measured_call r = {support, table, c.gmi ? &weights.label_bits : nullptr, indexed ? &index : nullptr,
+    const samples_run r = {support, table, c.gmi ? &weights.label_bits : nullptr, indexed ? &index : nullptr,
                              engines_of(path), support_row.get(), n.get(), Mp, m};
     const prior_entropies h = entropies_of(in.probs, in.labels, L, m, c.gmi);
     rate_accumulator sums({in.n, 0, in.batches}, m, T, c, h);
@@ -231,7 +229,7 @@ void plan_measured(memory_plan& plan, int L, int Mp, int m, const measured_input
     plan_packed_priors(plan, Ls);
     if (in.rates.gmi)
         plan_packed_label_bits(plan, Ls, m);
-    plan.add(residuals_memory, sizeof(int), {L});
+    plan.add(rows_memory, sizeof(int), {L});
     plan_call_index(plan, sum_engine::automatic, Ls, Mp);
     plan_block_space(plan, Mp, m);
     plan_rate_accumulator(plan, {in.n, 0, in.batches});

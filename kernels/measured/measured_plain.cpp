@@ -5,17 +5,6 @@
 #include "kernels/rates/rate_sums.h"
 #include "kernels/rates/rates_plain.h"
 
-namespace {
-
-// n = y - S_c, each part subtracted.
-void residual(const std::complex<double>* y, const std::complex<double>* S_c, int Mp, std::complex<double>* n)
-{
-    for (int q = 0; q < Mp; ++q)
-        n[q] = std::complex<double>(y[q].real() - S_c[q].real(), y[q].imag() - S_c[q].imag());
-}
-
-} // namespace
-
 void measured_plain(const complex_row_matrix S, int L, int Mp, int m, int T, const measured_input& in,
                     rates_result& out)
 {
@@ -26,7 +15,7 @@ void measured_plain(const complex_row_matrix S, int L, int Mp, int m, int T, con
     const std::unique_ptr<std::complex<double>[]> n = new_noise_vector(Mp);
     for (int k = 0; k < in.n; ++k) {
         const int i = in.sent[k];
-        residual(in.y + static_cast<std::ptrdiff_t>(k) * Mp, S[i], Mp, n.get());
+        sample_residual(in.y + static_cast<std::ptrdiff_t>(k) * Mp, S[i], Mp, n.get());
         double l;
         double lk[most_label_bits];
         double g[most_label_bits];
